@@ -1,0 +1,60 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "console/console_handles.h"
+
+namespace naroze {
+
+// The console operations of the dialogue. None reports anything itself: a failed
+// operation records its code in the pending I/O code, which checkIoResult turns
+// into an IoFailure.
+class Console {
+public:
+    static constexpr std::size_t kOutputBufferSize = 128;
+    static constexpr std::size_t kInputBufferSize = 65536;
+
+    explicit Console(ConsoleHandles& handles) : handles_(handles) {}
+    Console(const Console&) = delete;
+    Console& operator=(const Console&) = delete;
+
+    void writeText(std::string_view text);
+    void writeLineEnd();
+    void writeResultLine(std::string_view label, double value);
+    double readNumber();
+    std::string readAnswerLine();
+    void skipLine();
+    void checkIoResult();
+
+    // Hands the collected output over to the operating system.
+    void flushOutput();
+    int pendingIoCode() const { return pendingIoCode_; }
+
+private:
+    static constexpr int kEnd = -1;
+
+    int peek();  // the next byte, or kEnd at end of input (a byte 0x1A included)
+    void advance() { ++inputPosition_; }
+    bool fillInput();
+    bool openOutput();
+    void record(int code) { pendingIoCode_ = code; }
+
+    ConsoleHandles& handles_;
+    int pendingIoCode_ = 0;
+
+    bool inputOpened_ = false;
+    bool endOfInput_ = false;  // sticky once a read delivered no bytes
+    std::size_t inputPosition_ = 0;
+    std::size_t inputLength_ = 0;
+    std::array<char, kInputBufferSize> input_{};
+
+    bool outputOpened_ = false;
+    bool outputIsCharacterDevice_ = false;
+    std::size_t outputLength_ = 0;
+    std::array<char, kOutputBufferSize> output_{};
+};
+
+}  // namespace naroze

@@ -1,0 +1,28 @@
+#include "geometry/interpolate_corner.h"
+
+#include "extended/float_trap.h"
+
+namespace naroze {
+namespace {
+
+// ((known - fromA) * ((otherB - otherA) / (knownB - knownA))) + otherA, evaluated
+// in exactly this order.
+double alongLine(double knownA, double otherA, double knownB, double otherB, double known) {
+    using namespace trapped;
+    const Extended offset = subtract(Extended::fromDouble(known), Extended::fromDouble(knownA));
+    const Extended numerator = subtract(Extended::fromDouble(otherB), Extended::fromDouble(otherA));
+    const Extended denominator = subtract(Extended::fromDouble(knownB), Extended::fromDouble(knownA));
+    const Extended slope = divide(numerator, denominator);
+    const Extended product = multiply(offset, slope);
+    return toDouble(add(product, Extended::fromDouble(otherA)));
+}
+
+}  // namespace
+
+Point interpolateCorner(double xA, double yA, double xB, double yB, std::string_view axisAnswer,
+                        double knownCoordinate) {
+    if (axisAnswer == "X") return {knownCoordinate, alongLine(xA, yA, xB, yB, knownCoordinate)};
+    return {alongLine(yA, xA, yB, xB, knownCoordinate), knownCoordinate};
+}
+
+}  // namespace naroze

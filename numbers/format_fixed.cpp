@@ -1,0 +1,117 @@
+#include "numbers/format_fixed.h"
+
+#include <cstdint>
+#include <utility>
+
+#include "extended/extended.h"
+#include "numbers/powers_of_ten_table.h"
+
+namespace naroze {
+namespace {
+
+// Above this decimal exponent the field is written in exponent form.
+constexpr int kLargestFixedExponent = 35;
+constexpr std::uint64_t kTenTo18 = 1000000000000000000u;
+
+std::string padded(std::string text, int width) {
+    if (static_cast<int>(text.size()) < width) text.insert(0, static_cast<std::size_t>(width) - text.size(), ' ');
+    return text;
+}
+
+// Raises the digit at `position` by one, carrying leftwards through nines; true
+// when the carry runs out of the first digit.
+bool roundUpAt(std::string& digits, std::size_t position) {
+    for (std::size_t i = position + 1; i-- > 0;) {
+        if (digits[i] != '9') {
+            ++digits[i];
+            return false;
+        }
+        digits[i] = '0';
+    }
+    return true;
+}
+
+// Lead character "0" or "1", then the rest of round(m * 10^17) as 18 digits.
+std::string digitString(Extended m) {
+    const Extended tenTo17 = Extended::fromUint64(100000000000000000u);
+    std::uint64_t scaled = roundToUint64((m * tenTo17).bits());
+    std::string digits(19, '0');
+    if (scaled >= kTenTo18) {
+        digits[0] = '1';
+        scaled -= kTenTo18;
+    }
+    for (std::size_t i = 18; i > 0; --i, scaled /= 10) digits[i] = static_cast<char>('0' + scaled % 10);
+    return digits;
+}
+
+// One digit before the point, `fractionDigits` after, a signed four-digit exponent.
+// The significant digits are those of the digit string, its lead included when it
+// is "1" (a scaled magnitude from 10 to 16); they are rounded half up like the
+// fixed form, at the last digit written.
+std::string exponentForm(bool negative, const std::string& digits, int decimalExponent, int fractionDigits) {
+    std::string significant = digits[0] == '1' ? digits : digits.substr(1);
+    if (digits[0] == '1') ++decimalExponent;
+    const std::size_t last = static_cast<std::size_t>(fractionDigits);
+    if (last + 1 < significant.size() && significant[last + 1] >= '5' && roundUpAt(significant, last)) {
+        significant[0] = '1';
+        ++decimalExponent;
+    }
+    significant.resize(last + 1, '0');
+    std::string text(1, negative ? '-' : ' ');
+    text += significant[0];
+    text += '.';
+    text.append(significant, 1, last);
+    text += 'E';
+    text += decimalExponent < 0 ? '-' : '+';
+    int magnitude = decimalExponent < 0 ? -decimalExponent : decimalExponent;
+    std::string exponentDigits(4, '0');
+    for (std::size_t i = 4; i-- > 0; magnitude /= 10) exponentDigits[i] = static_cast<char>('0' + magnitude % 10);
+    return text + exponentDigits;
+}
+
+}  // namespace
+
+std::string formatFixed(double value, int width, int decimals) {
+    const ExtendedBits bits = Extended::fromDouble(value).bits();
+    if (isNaN(bits)) return padded("Nan", width);
+    if (isInfinite(bits)) return padded(signBit(bits) ? "-Inf" : "+Inf", width);
+    const bool negative = signBit(bits);
+
+    Extended m = Extended::fromBits(withSign(bits, false));
+    int decimalExponent = 0;
+    if (!magnitudeLess(m.bits(), kPowerOfTenSmall[1])) {
+        for (;;) {
+            const int binaryExponent = biasedExponent(m.bits()) - kExtendedBias;
+            const int k = binaryExponent * 19728 / 65536;
+            if (k == 0) break;
+            decimalExponent += k;
+            // For k of 28 and more 10^k is inexact; it is the extended value nearest to it.
+            m = m / Extended::fromBits(kPowerOfTenUpTo308[k]);
+        }
+    }
+
+    std::string digits = digitString(m);
+    if (decimalExponent > kLargestFixedExponent) {
+        return padded(exponentForm(negative, digits, decimalExponent, width > 10 ? width - 9 : 1), width);
+    }
+
+    const std::size_t last = static_cast<std::size_t>(decimalExponent + 1 + decimals);
+    if (last >= 18) {
+        digits.append(last - 18, '0');
+    } else {
+        if (digits[last + 1] >= '5') roundUpAt(digits, last);
+        digits.resize(last + 1);
+    }
+
+    const std::size_t integerEnd = static_cast<std::size_t>(decimalExponent) + 2;
+    const std::size_t integerStart = digits[0] == '0' ? 1 : 0;
+    std::string text = negative ? "-" : "";
+    text.append(digits, integerStart, integerEnd - integerStart);
+    if (decimals > 0) {
+        text += '.';
+        text.append(digits, integerEnd, static_cast<std::size_t>(decimals));
+    }
+    return padded(std::move(text), width);
+}
+
+}  // namespace naroze
