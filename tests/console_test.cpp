@@ -1,5 +1,6 @@
 #include "console/console.h"
 
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -52,7 +53,9 @@ TEST_F(ReadNumber, InvalidTokenRecords106AndSkipLineStillDiscards) {
 
 TEST_F(ReadNumber, CutsTheTokenAfterSixtyFourCharacters) {
     // 64 digits are the number; the 65th character would make it invalid.
-    input({"1" + std::string(63, '0') + "x\r\n"});
+    std::string line(64, '0');
+    line[0] = '1';
+    input({line + "x\r\n"});
     EXPECT_EQ(console.readNumber(), 1e63);
     EXPECT_EQ(console.pendingIoCode(), 0);
 }
@@ -117,6 +120,8 @@ struct AnswerCase {
     std::string answer;
     std::string nextLine;  // what a following skipLine and readAnswerLine see
 };
+
+void PrintTo(const AnswerCase& c, std::ostream* os) { *os << testing::PrintToString(c.answer.substr(0, 16)); }
 
 class ReadAnswerLine : public testing::TestWithParam<AnswerCase> {};
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -13,6 +14,8 @@ struct FieldCase {
     double value;
     std::string field;
 };
+
+void PrintTo(const FieldCase& c, std::ostream* os) { *os << '"' << c.field << '"'; }
 
 class FixedField : public testing::TestWithParam<FieldCase> {};
 

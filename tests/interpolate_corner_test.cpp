@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -20,6 +21,10 @@ struct CornerCase {
     double known;
     double x, y;
 };
+
+void PrintTo(const CornerCase& c, std::ostream* os) {
+    *os << "A(" << c.xA << "," << c.yA << ") B(" << c.xB << "," << c.yB << ") " << c.answer << "=" << c.known;
+}
 
 class Corner : public testing::TestWithParam<CornerCase> {};
 
@@ -58,6 +63,10 @@ struct FailureCase {
     double known;
     FloatCondition condition;
 };
+
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << "A(" << c.xA << "," << c.yA << ") B(" << c.xB << "," << c.yB << ") " << c.answer << "=" << c.known;
+}
 
 class CornerFailure : public testing::TestWithParam<FailureCase> {};
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -15,6 +16,8 @@ struct ValidCase {
     std::string token;
     double value;
 };
+
+void PrintTo(const ValidCase& c, std::ostream* os) { *os << '"' << c.token << '"'; }
 
 class ValidToken : public testing::TestWithParam<ValidCase> {};
 
