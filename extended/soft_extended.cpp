@@ -238,7 +238,7 @@ double softToDouble(ExtendedBits b) {
         int exponent = u.exponent - kExtendedBias + 1023;
         // 53 bits are kept: 11 bits are rounded away, more below the normal range.
         int drop = exponent < 1 ? 11 + (1 - exponent) : 11;
-        if (drop > 64) drop = 64;
+        if (drop > 128) drop = 128;
         U128 shifted = shiftRightSticky({u.significand, 0}, drop);
         std::uint64_t kept = shifted.hi;
         std::uint64_t rest = shifted.lo;
