@@ -117,7 +117,7 @@ bool Console::openOutput() {
     return true;
 }
 
-void Console::writeText(std::string_view text) {
+void Console::writeTextFillingTheBuffer(std::string_view text) {
     if (text.empty() || !openOutput()) return;
     while (!text.empty()) {
         const std::size_t n = std::min(text.size(), kOutputBufferSize - outputLength_);

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -21,7 +22,15 @@ public:
     Console(const Console&) = delete;
     Console& operator=(const Console&) = delete;
 
-    void writeText(std::string_view text);
+    void writeText(std::string_view text) {
+        // The common case, inline so that a literal's bytes are copied without a call.
+        if (outputOpened_ && text.size() < kOutputBufferSize - outputLength_) {
+            std::memcpy(output_.data() + outputLength_, text.data(), text.size());
+            outputLength_ += text.size();
+            return;
+        }
+        writeTextFillingTheBuffer(text);
+    }
     void writeLineEnd();
     void writeResultLine(std::string_view label, double value);
     double readNumber();
@@ -36,6 +45,7 @@ public:
 private:
     static constexpr int kEnd = -1;
 
+    void writeTextFillingTheBuffer(std::string_view text);
     int peek();  // the next byte, or kEnd at end of input (a byte 0x1A included)
     void advance() { ++inputPosition_; }
     bool fillInput();
@@ -49,12 +59,12 @@ private:
     bool endOfInput_ = false;  // sticky once a read delivered no bytes
     std::size_t inputPosition_ = 0;
     std::size_t inputLength_ = 0;
-    std::array<char, kInputBufferSize> input_{};
+    std::array<char, kInputBufferSize> input_;  // not cleared: only bytes read are looked at
 
     bool outputOpened_ = false;
     bool outputIsCharacterDevice_ = false;
     std::size_t outputLength_ = 0;
-    std::array<char, kOutputBufferSize> output_{};
+    std::array<char, kOutputBufferSize> output_;
 };
 
 }  // namespace naroze

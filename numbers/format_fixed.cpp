@@ -20,7 +20,7 @@ std::string padded(std::string text, int width) {
 
 // Raises the digit at `position` by one, carrying leftwards through nines; true
 // when the carry runs out of the first digit.
-bool roundUpAt(std::string& digits, std::size_t position) {
+bool roundUpAt(char* digits, std::size_t position) {
     for (std::size_t i = position + 1; i-- > 0;) {
         if (digits[i] != '9') {
             ++digits[i];
@@ -31,42 +31,54 @@ bool roundUpAt(std::string& digits, std::size_t position) {
     return true;
 }
 
-// Lead character "0" or "1", then the rest of round(m * 10^17) as 18 digits.
-std::string digitString(Extended m) {
+// Lead character "0" or "1", then the rest of round(m * 10^17) as 18 digits;
+// every position after them reads as "0".
+struct DigitString {
+    static constexpr std::size_t kLength = 19;
+    char digits[kLength];
+
+    char at(std::size_t i) const { return i < kLength ? digits[i] : '0'; }
+};
+
+DigitString digitString(Extended m) {
     const Extended tenTo17 = Extended::fromUint64(100000000000000000u);
     std::uint64_t scaled = roundToUint64((m * tenTo17).bits());
-    std::string digits(19, '0');
+    DigitString s;
+    s.digits[0] = '0';
     if (scaled >= kTenTo18) {
-        digits[0] = '1';
+        s.digits[0] = '1';
         scaled -= kTenTo18;
     }
-    for (std::size_t i = 18; i > 0; --i, scaled /= 10) digits[i] = static_cast<char>('0' + scaled % 10);
-    return digits;
+    for (std::size_t i = DigitString::kLength - 1; i > 0; --i, scaled /= 10) {
+        s.digits[i] = static_cast<char>('0' + scaled % 10);
+    }
+    return s;
 }
 
 // One digit before the point, `fractionDigits` after, a signed four-digit exponent.
 // The significant digits are those of the digit string, its lead included when it
 // is "1" (a scaled magnitude from 10 to 16); they are rounded half up like the
 // fixed form, at the last digit written.
-std::string exponentForm(bool negative, const std::string& digits, int decimalExponent, int fractionDigits) {
-    std::string significant = digits[0] == '1' ? digits : digits.substr(1);
-    if (digits[0] == '1') ++decimalExponent;
-    const std::size_t last = static_cast<std::size_t>(fractionDigits);
-    if (last + 1 < significant.size() && significant[last + 1] >= '5' && roundUpAt(significant, last)) {
+std::string exponentForm(bool negative, const DigitString& s, int decimalExponent, std::size_t fractionDigits) {
+    const std::size_t first = s.digits[0] == '1' ? 0 : 1;
+    if (first == 0) ++decimalExponent;
+    std::string significant;
+    for (std::size_t i = 0; i <= fractionDigits + 1; ++i) significant += s.at(first + i);
+    if (significant[fractionDigits + 1] >= '5' && roundUpAt(significant.data(), fractionDigits)) {
         significant[0] = '1';
         ++decimalExponent;
     }
-    significant.resize(last + 1, '0');
     std::string text(1, negative ? '-' : ' ');
     text += significant[0];
     text += '.';
-    text.append(significant, 1, last);
+    text.append(significant, 1, fractionDigits);
     text += 'E';
     text += decimalExponent < 0 ? '-' : '+';
     int magnitude = decimalExponent < 0 ? -decimalExponent : decimalExponent;
-    std::string exponentDigits(4, '0');
+    char exponentDigits[4];
     for (std::size_t i = 4; i-- > 0; magnitude /= 10) exponentDigits[i] = static_cast<char>('0' + magnitude % 10);
-    return text + exponentDigits;
+    text.append(exponentDigits, 4);
+    return text;
 }
 
 }  // namespace
@@ -90,26 +102,24 @@ std::string formatFixed(double value, int width, int decimals) {
         }
     }
 
-    std::string digits = digitString(m);
+    DigitString s = digitString(m);
     if (decimalExponent > kLargestFixedExponent) {
-        return padded(exponentForm(negative, digits, decimalExponent, width > 10 ? width - 9 : 1), width);
+        return padded(exponentForm(negative, s, decimalExponent, width > 10 ? static_cast<std::size_t>(width) - 9 : 1),
+                      width);
     }
 
+    // Rounded half up at the last decimal; from 18 characters on there is nothing
+    // to round and the positions after the digit string are "0".
     const std::size_t last = static_cast<std::size_t>(decimalExponent + 1 + decimals);
-    if (last >= 18) {
-        digits.append(last - 18, '0');
-    } else {
-        if (digits[last + 1] >= '5') roundUpAt(digits, last);
-        digits.resize(last + 1);
-    }
+    if (last < DigitString::kLength - 1 && s.digits[last + 1] >= '5') roundUpAt(s.digits, last);
 
     const std::size_t integerEnd = static_cast<std::size_t>(decimalExponent) + 2;
-    const std::size_t integerStart = digits[0] == '0' ? 1 : 0;
-    std::string text = negative ? "-" : "";
-    text.append(digits, integerStart, integerEnd - integerStart);
+    std::string text;
+    if (negative) text += '-';
+    for (std::size_t i = s.digits[0] == '0' ? 1 : 0; i < integerEnd; ++i) text += s.at(i);
     if (decimals > 0) {
         text += '.';
-        text.append(digits, integerEnd, static_cast<std::size_t>(decimals));
+        for (std::size_t i = integerEnd; i <= last; ++i) text += s.at(i);
     }
     return padded(std::move(text), width);
 }

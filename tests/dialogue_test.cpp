@@ -12,18 +12,19 @@ namespace {
 using testing_support::FakeHandles;
 
 std::string dialogueUpToResult(const std::string& answer) {
-    return "Podaj wspolrzedna X punktu A: \r\n"
-           "Podaj wspolrzedna Y punktu A: \r\n"
-           "\r\n"
-           "Podaj wspolrzedna X punktu B: \r\n"
-           "Podaj wspolrzedna Y punktu B: \r\n"
-           "\r\n"
-           "Wybierz znana wspolrzedna naroza ramki sekcyjnej mapy <X/Y> \r\n"
-           "\r\n"
-           "Podaj wspolrzedna " +
-           answer +
-           " naroza ramki sekcyjnej mapy\r\n"
-           "\r\n\r\n\r\n\r\n";
+    std::string text =
+        "Podaj wspolrzedna X punktu A: \r\n"
+        "Podaj wspolrzedna Y punktu A: \r\n"
+        "\r\n"
+        "Podaj wspolrzedna X punktu B: \r\n"
+        "Podaj wspolrzedna Y punktu B: \r\n"
+        "\r\n"
+        "Wybierz znana wspolrzedna naroza ramki sekcyjnej mapy <X/Y> \r\n"
+        "\r\n"
+        "Podaj wspolrzedna ";
+    text += answer;
+    text += " naroza ramki sekcyjnej mapy\r\n\r\n\r\n\r\n\r\n";
+    return text;
 }
 
 std::string completeDialogue(const std::string& answer, const std::string& x, const std::string& y) {
