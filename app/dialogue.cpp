@@ -1,7 +1,5 @@
 #include "app/dialogue.h"
 
-#include <string>
-
 #include "geometry/interpolate_corner.h"
 
 namespace naroze {
@@ -40,14 +38,14 @@ void runDialogue(Console& console) {
     console.writeText("Wybierz znana wspolrzedna naroza ramki sekcyjnej mapy <X/Y> ");
     console.writeLineEnd();
     console.checkIoResult();
-    const std::string axisAnswer = console.readAnswerLine();
+    const LineText axisAnswer = console.readAnswerLine();
     console.skipLine();
     console.checkIoResult();
     console.writeLineEnd();
     console.checkIoResult();
 
     console.writeText("Podaj wspolrzedna ");
-    console.writeText(axisAnswer);
+    console.writeText(axisAnswer.view());
     console.writeText(" naroza ramki sekcyjnej mapy");
     console.writeLineEnd();
     console.checkIoResult();
@@ -59,7 +57,7 @@ void runDialogue(Console& console) {
         console.checkIoResult();
     }
 
-    const Point found = interpolateCorner(xA, yA, xB, yB, axisAnswer, knownCoordinate);
+    const Point found = interpolateCorner(xA, yA, xB, yB, axisAnswer.view(), knownCoordinate);
 
     console.writeText("Wspolrzedne szukanego punktu: ");
     console.writeLineEnd();

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 
 #include "console/io_failure.h"
 #include "extended/code_address.h"
@@ -67,26 +66,24 @@ double Console::readNumber() {
     return *value;
 }
 
-std::string Console::readAnswerLine() {
-    std::string text;
-    try {
-        for (;;) {
-            if (inputPosition_ == inputLength_ && !fillInput()) break;
-            const char* begin = input_.data() + inputPosition_;
-            const char* end = input_.data() + inputLength_;
-            const char* stop = std::find_if(begin, end, [](char c) { return c == '\n' || c == '\r' || c == kEndOfFileByte; });
-            text.append(begin, stop);
-            inputPosition_ += static_cast<std::size_t>(stop - begin);
-            if (stop == end) continue;
-            if (*stop != '\r') break;  // a line feed or 0x1A ends the text and stays unread
-            // A carriage return is never part of the text; before a line feed it
-            // ends the line, and that line feed is left to skipLine.
-            advance();
-            if (peek() == '\n') break;
+LineText Console::readAnswerLine() {
+    LineText text;
+    for (;;) {
+        if (inputPosition_ == inputLength_ && !fillInput()) break;
+        const char* begin = input_.data() + inputPosition_;
+        const char* end = input_.data() + inputLength_;
+        const char* stop = std::find_if(begin, end, [](char c) { return c == '\n' || c == '\r' || c == kEndOfFileByte; });
+        if (!text.append(begin, static_cast<std::size_t>(stop - begin))) {
+            text.release();
+            raiseOutOfMemory();
         }
-    } catch (const std::bad_alloc&) {
-        std::string().swap(text);
-        raiseOutOfMemory();
+        inputPosition_ += static_cast<std::size_t>(stop - begin);
+        if (stop == end) continue;
+        if (*stop != '\r') break;  // a line feed or 0x1A ends the text and stays unread
+        // A carriage return is never part of the text; before a line feed it
+        // ends the line, and that line feed is left to skipLine.
+        advance();
+        if (peek() == '\n') break;
     }
     return text;
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "console/console_handles.h"
+#include "console/line_text.h"
 
 namespace naroze {
 
@@ -34,7 +35,7 @@ public:
     void writeLineEnd();
     void writeResultLine(std::string_view label, double value);
     double readNumber();
-    std::string readAnswerLine();
+    LineText readAnswerLine();
     void skipLine();
     void checkIoResult();
 

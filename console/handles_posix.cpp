@@ -9,7 +9,8 @@
 #include "console/console_handles.h"
 #include "console/io_failure.h"
 
-extern "C" char __executable_start;  // the linker's mark of the image's first byte
+// The linker's mark of the image's first byte.
+extern "C" char __executable_start;  // NOLINT(bugprone-reserved-identifier)
 
 namespace naroze {
 namespace {

@@ -84,6 +84,7 @@ std::string exponentForm(bool negative, const DigitString& s, int decimalExponen
 }  // namespace
 
 std::string formatFixed(double value, int width, int decimals) {
+    if (decimals < 0) decimals = 0;
     const ExtendedBits bits = Extended::fromDouble(value).bits();
     if (isNaN(bits)) return padded("Nan", width);
     if (isInfinite(bits)) return padded(signBit(bits) ? "-Inf" : "+Inf", width);
@@ -110,7 +111,7 @@ std::string formatFixed(double value, int width, int decimals) {
 
     // Rounded half up at the last decimal; from 18 characters on there is nothing
     // to round and the positions after the digit string are "0".
-    const std::size_t last = static_cast<std::size_t>(decimalExponent + 1 + decimals);
+    const std::size_t last = static_cast<std::size_t>(decimalExponent) + 1 + static_cast<std::size_t>(decimals);
     if (last < DigitString::kLength - 1 && s.digits[last + 1] >= '5') roundUpAt(s.digits, last);
 
     const std::size_t integerEnd = static_cast<std::size_t>(decimalExponent) + 2;

@@ -65,7 +65,7 @@ TEST_F(ReadNumber, StopsInFrontOfCtrlZForGood) {
     EXPECT_EQ(console.readNumber(), 0);
     EXPECT_EQ(console.readNumber(), 0);
     console.skipLine();
-    EXPECT_EQ(console.readAnswerLine(), "");
+    EXPECT_EQ(console.readAnswerLine().view(), "");
     EXPECT_EQ(console.pendingIoCode(), 0);
 }
 
@@ -129,9 +129,9 @@ TEST_P(ReadAnswerLine, TakesTheLineAsTyped) {
     FakeHandles handles;
     handles.inputChunks = GetParam().chunks;
     Console console(handles);
-    EXPECT_EQ(console.readAnswerLine(), GetParam().answer);
+    EXPECT_EQ(console.readAnswerLine().view(), GetParam().answer);
     console.skipLine();
-    EXPECT_EQ(console.readAnswerLine(), GetParam().nextLine);
+    EXPECT_EQ(console.readAnswerLine().view(), GetParam().nextLine);
     EXPECT_EQ(console.pendingIoCode(), 0);
 }
 

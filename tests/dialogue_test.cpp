@@ -1,5 +1,6 @@
 #include <regex>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -79,6 +80,80 @@ TEST(Dialogue, AFailedFinalWriteIsReportedNotLost) {
     handles.writeFailureCode = 32;
     EXPECT_EQ(runProgram(handles), 1);
     EXPECT_NE(handles.standardError.find("\r\nI/O error 32.\r\n\r\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace naroze
+
+namespace naroze {
+namespace {
+
+const std::string kTypicalInput = "100\r\n200\r\n300\r\n600\r\nX\r\n200\r\n\r\n";
+
+// On a console every line end is one write call, so failing call k fails the
+// check of the k-th line; what came before it stays written.
+TEST(DialogueFaults, AWriteFailureAtEveryCheckIsReportedAndKeepsTheEarlierLines) {
+    FakeHandles complete;
+    complete.outputIsCharacterDevice = true;
+    complete.inputChunks = {kTypicalInput};
+    ASSERT_EQ(runProgram(complete), 0);
+    ASSERT_EQ(complete.writes.size(), 23u);
+    for (int k = 0; k < 23; ++k) {
+        FakeHandles handles;
+        handles.outputIsCharacterDevice = true;
+        handles.inputChunks = {kTypicalInput};
+        handles.failingWrite = k;
+        handles.writeFailureCode = 28;
+        EXPECT_EQ(runProgram(handles), 1) << k;
+        EXPECT_TRUE(std::regex_match(handles.standardError,
+                                     std::regex("Exception EInOutError in module naroze at [0-9A-F]{8,16}\\.\r\n"
+                                                "I/O error 28\\.\r\n\r\n")))
+            << k << ": " << handles.standardError;
+        const std::vector<std::string> before(complete.writes.begin(), complete.writes.begin() + k);
+        EXPECT_EQ(handles.writes, before) << k;
+    }
+}
+
+// Whatever the input, cut anywhere or with Ctrl-Z anywhere, the run ends: with
+// the whole dialogue and status 0, or with a single report and status 1.
+void expectAnEnd(const std::string& input, const std::string& what) {
+    FakeHandles handles;
+    handles.inputChunks = {input};
+    const int status = runProgram(handles);
+    const std::string output = handles.output();
+    EXPECT_EQ(output.rfind("Podaj wspolrzedna X punktu A: \r\n", 0), 0u) << what;
+    if (status == 0) {
+        EXPECT_EQ(handles.standardError, "") << what;
+        EXPECT_NE(output.find("*Nacisnij Enter, aby wyjsc z programu*\r\n"), std::string::npos) << what;
+    } else {
+        EXPECT_EQ(status, 1) << what;
+        EXPECT_TRUE(std::regex_match(handles.standardError,
+                                     std::regex("Exception E[A-Za-z]+ in module naroze at [0-9A-F]{8,16}\\.\r\n"
+                                                "[^\r\n]+\\.\r\n\r\n")))
+            << what << ": " << handles.standardError;
+    }
+}
+
+TEST(DialogueFaults, InputCutAtEveryByte) {
+    for (std::size_t n = 0; n <= kTypicalInput.size(); ++n) expectAnEnd(kTypicalInput.substr(0, n), "cut at " + std::to_string(n));
+}
+
+TEST(DialogueFaults, CtrlZInEveryPosition) {
+    for (std::size_t n = 0; n <= kTypicalInput.size(); ++n) {
+        std::string input = kTypicalInput;
+        input.insert(n, 1, '\x1A');
+        expectAnEnd(input, "Ctrl-Z at " + std::to_string(n));
+    }
+}
+
+TEST(DialogueFaults, LoneCarriageReturnsAndNulBytesInEveryPosition) {
+    for (char c : {'\r', '\0'}) {
+        for (std::size_t n = 0; n <= kTypicalInput.size(); ++n) {
+            std::string input = kTypicalInput;
+            input.insert(n, 1, c);
+            expectAnEnd(input, "byte " + std::to_string(static_cast<int>(c)) + " at " + std::to_string(n));
+        }
+    }
 }
 
 }  // namespace

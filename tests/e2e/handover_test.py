@@ -5,6 +5,8 @@
                                          the program waits for the answer
   handover_test.py pipe COMMAND...      nothing arrives before 128 bytes are
                                          collected, while the program waits
+  handover_test.py early_close COMMAND... the reader closes the pipe after the first
+                                         block: the failed write is reported (Linux)
 """
 
 import os
@@ -109,9 +111,25 @@ def pipe(command):
         raise AssertionError(f"the run did not complete: {rest!r}")
 
 
+def early_close(command):
+    """The reader takes the first block, then closes the pipe: the next block
+    cannot be written, and that is reported."""
+    process = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    process.stdin.write(b"100\r\n200\r\n300\r\n")
+    process.stdin.flush()
+    first = read_available(process.stdout.fileno(), 0.5)
+    process.stdout.close()
+    process.stdin.write(b"600\r\nX\r\n200\r\n\r\n")
+    process.stdin.close()
+    stderr = process.stderr.read()
+    status = process.wait(timeout=20)
+    if len(first) != 128 or status != 1 or b"\r\nI/O error 32.\r\n\r\n" not in stderr:
+        raise AssertionError(f"got {len(first)} bytes, exit status {status}, report {stderr!r}")
+
+
 def main():
     mode, command = sys.argv[1], sys.argv[2:]
-    {"terminal": terminal, "pipe": pipe}[mode](command)
+    {"terminal": terminal, "pipe": pipe, "early_close": early_close}[mode](command)
     print(f"handover {mode}: 1 passed, 0 failed")
 
 
