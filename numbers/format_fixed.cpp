@@ -92,14 +92,14 @@ std::string formatFixed(double value, int width, int decimals) {
 
     Extended m = Extended::fromBits(withSign(bits, false));
     int decimalExponent = 0;
-    if (!magnitudeLess(m.bits(), kPowerOfTenSmall[1])) {
+    if (!magnitudeLess(m.bits(), kPowerOfTen[1])) {
         for (;;) {
             const int binaryExponent = biasedExponent(m.bits()) - kExtendedBias;
             const int k = binaryExponent * 19728 / 65536;
             if (k == 0) break;
             decimalExponent += k;
             // For k of 28 and more 10^k is inexact; it is the extended value nearest to it.
-            m = m / Extended::fromBits(kPowerOfTenUpTo308[k]);
+            m = m / Extended::fromBits(kPowerOfTen[k]);
         }
     }
 

@@ -17,7 +17,7 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 // each the extended value nearest to the exact power; a step by 10^0 is exact.
 Extended scaleByPowerOfTen(Extended value, int decimalExponent) {
     const int a = decimalExponent < 0 ? -decimalExponent : decimalExponent;
-    const ExtendedBits powers[] = {kPowerOfTenSmall[a % 32], kPowerOfTenTimes32[(a / 32) % 16],
+    const ExtendedBits powers[] = {kPowerOfTen[a % 32], kPowerOfTenTimes32[(a / 32) % 16],
                                    kPowerOfTenTimes512[a / 512]};
     for (ExtendedBits power : powers) {
         Extended p = Extended::fromBits(power);

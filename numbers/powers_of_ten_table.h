@@ -5,42 +5,6 @@
 
 namespace naroze {
 
-// 10^n for n = 0 .. 31.
-inline constexpr ExtendedBits kPowerOfTenSmall[] = {
-    {0x8000000000000000u, 0x3FFFu},  // 1e0
-    {0xA000000000000000u, 0x4002u},  // 1e1
-    {0xC800000000000000u, 0x4005u},  // 1e2
-    {0xFA00000000000000u, 0x4008u},  // 1e3
-    {0x9C40000000000000u, 0x400Cu},  // 1e4
-    {0xC350000000000000u, 0x400Fu},  // 1e5
-    {0xF424000000000000u, 0x4012u},  // 1e6
-    {0x9896800000000000u, 0x4016u},  // 1e7
-    {0xBEBC200000000000u, 0x4019u},  // 1e8
-    {0xEE6B280000000000u, 0x401Cu},  // 1e9
-    {0x9502F90000000000u, 0x4020u},  // 1e10
-    {0xBA43B74000000000u, 0x4023u},  // 1e11
-    {0xE8D4A51000000000u, 0x4026u},  // 1e12
-    {0x9184E72A00000000u, 0x402Au},  // 1e13
-    {0xB5E620F480000000u, 0x402Du},  // 1e14
-    {0xE35FA931A0000000u, 0x4030u},  // 1e15
-    {0x8E1BC9BF04000000u, 0x4034u},  // 1e16
-    {0xB1A2BC2EC5000000u, 0x4037u},  // 1e17
-    {0xDE0B6B3A76400000u, 0x403Au},  // 1e18
-    {0x8AC7230489E80000u, 0x403Eu},  // 1e19
-    {0xAD78EBC5AC620000u, 0x4041u},  // 1e20
-    {0xD8D726B7177A8000u, 0x4044u},  // 1e21
-    {0x878678326EAC9000u, 0x4048u},  // 1e22
-    {0xA968163F0A57B400u, 0x404Bu},  // 1e23
-    {0xD3C21BCECCEDA100u, 0x404Eu},  // 1e24
-    {0x84595161401484A0u, 0x4052u},  // 1e25
-    {0xA56FA5B99019A5C8u, 0x4055u},  // 1e26
-    {0xCECB8F27F4200F3Au, 0x4058u},  // 1e27
-    {0x813F3978F8940984u, 0x405Cu},  // 1e28
-    {0xA18F07D736B90BE5u, 0x405Fu},  // 1e29
-    {0xC9F2C9CD04674EDFu, 0x4062u},  // 1e30
-    {0xFC6F7C4045812296u, 0x4065u},  // 1e31
-};
-
 // 10^(32 n) for n = 0 .. 15.
 inline constexpr ExtendedBits kPowerOfTenTimes32[] = {
     {0x8000000000000000u, 0x3FFFu},  // 1e0
@@ -75,8 +39,8 @@ inline constexpr ExtendedBits kPowerOfTenTimes512[] = {
     {0xAE3511626ED559F0u, 0x7BCAu},  // 1e4608
 };
 
-// 10^n for n = 0 .. 308, for scaling a double's magnitude.
-inline constexpr ExtendedBits kPowerOfTenUpTo308[] = {
+// 10^n for n = 0 .. 308.
+inline constexpr ExtendedBits kPowerOfTen[] = {
     {0x8000000000000000u, 0x3FFFu},  // 1e0
     {0xA000000000000000u, 0x4002u},  // 1e1
     {0xC800000000000000u, 0x4005u},  // 1e2

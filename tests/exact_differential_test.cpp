@@ -14,7 +14,9 @@
 #include "geometry/interpolate_corner.h"
 #include "numbers/format_fixed.h"
 #include "numbers/number_token.h"
+#include "numbers/powers_of_ten_table.h"
 #include "reference/exact_model.h"
+#include "seeded_random.h"
 
 namespace naroze {
 namespace {
@@ -23,17 +25,7 @@ using reference::Outcome;
 
 constexpr long kCasesPerAlgorithm = 1'000'000;
 
-struct Random {
-    std::uint64_t state;
-    std::uint64_t next() {
-        std::uint64_t z = (state += 0x9E3779B97F4A7C15u);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
-        return z ^ (z >> 31);
-    }
-    std::uint64_t below(std::uint64_t n) { return next() % n; }
-    bool chance(int percent) { return below(100) < static_cast<std::uint64_t>(percent); }
-};
+using Random = testing_support::SeededRandom;
 
 std::uint64_t bits(double d) {
     std::uint64_t b;
@@ -133,6 +125,17 @@ std::string randomToken(Random& r) {
     }
     if (t.size() > 64) t.resize(64);
     return t;
+}
+
+TEST(ExactReference, PowerOfTenTables) {
+    auto expectNearest = [](const ExtendedBits& entry, unsigned long n) {
+        const reference::ExtendedParts exact = reference::nearestPowerOfTen(n);
+        EXPECT_EQ(entry.significand, exact.significand) << "10^" << n;
+        EXPECT_EQ(biasedExponent(entry), exact.biasedExponent) << "10^" << n;
+    };
+    for (unsigned long n = 0; n < std::size(kPowerOfTen); ++n) expectNearest(kPowerOfTen[n], n);
+    for (unsigned long i = 0; i < std::size(kPowerOfTenTimes32); ++i) expectNearest(kPowerOfTenTimes32[i], 32 * i);
+    for (unsigned long i = 0; i < std::size(kPowerOfTenTimes512); ++i) expectNearest(kPowerOfTenTimes512[i], 512 * i);
 }
 
 TEST(ExactReference, NumberValue) {

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "seeded_random.h"
+
 #if NAROZE_TEST_HAS_X87
 #include <cfenv>
 #endif
@@ -20,15 +22,7 @@ namespace {
 
 constexpr unsigned kInvalid = 1, kDivideByZero = 2, kOverflow = 4;
 
-struct SplitMix64 {
-    std::uint64_t state;
-    std::uint64_t next() {
-        std::uint64_t z = (state += 0x9E3779B97F4A7C15u);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
-        return z ^ (z >> 31);
-    }
-};
+using SplitMix64 = testing_support::SeededRandom;
 
 const std::vector<int> kBoundaryExponents = {
     0, 1, 2, 3, 62, 63, 64, 65, 127, 128,

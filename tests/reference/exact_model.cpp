@@ -249,4 +249,14 @@ CornerResult interpolateCorner(double xA, double yA, double xB, double yB, std::
     return knownX ? CornerResult{Outcome::value, known, computed} : CornerResult{Outcome::value, computed, known};
 }
 
+ExtendedParts nearestPowerOfTen(unsigned long n) {
+    const X p = powerOfTen(n);
+    mpz_t significand;
+    mpz_init(significand);
+    const mpfr_exp_t exponent = mpfr_get_z_2exp(significand, p.get());  // p = significand * 2^exponent
+    const std::uint64_t bits = mpz_get_ui(significand);
+    mpz_clear(significand);
+    return {bits, static_cast<int>(exponent + 63 + 16383)};
+}
+
 }  // namespace naroze::reference

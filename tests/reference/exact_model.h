@@ -4,6 +4,7 @@
 // a 64-bit significand with the x87 exponent range and subnormals. It shares no
 // arithmetic with the program: it is what the program's results are judged by.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -29,5 +30,12 @@ struct CornerResult {
 
 // The point of line AB with the known coordinate.
 CornerResult interpolateCorner(double xA, double yA, double xB, double yB, std::string_view answer, double known);
+
+// The extended value nearest to 10^n, as its 64-bit significand and biased exponent.
+struct ExtendedParts {
+    std::uint64_t significand;
+    int biasedExponent;
+};
+ExtendedParts nearestPowerOfTen(unsigned long n);
 
 }  // namespace naroze::reference
