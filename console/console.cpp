@@ -126,7 +126,6 @@ void Console::writeTextFillingTheBuffer(std::string_view text) {
 }
 
 void Console::writeLineEnd() {
-    if (!openOutput()) return;
     writeText("\r\n");
     if (outputIsCharacterDevice_) flushOutput();
 }

@@ -67,6 +67,13 @@ U128 multiply64(std::uint64_t a, std::uint64_t b) {
     return {p11 + (p01 >> 32) + (p10 >> 32) + (middle >> 32), (middle << 32) | (p00 & mask)};
 }
 
+// Rounds `kept` by the bits below it, `rest` (its top bit the half): to nearest,
+// ties to even. May carry out of `kept`'s width; the caller handles that.
+std::uint64_t roundToNearestEven(std::uint64_t kept, std::uint64_t rest) {
+    const std::uint64_t half = 0x8000000000000000u;
+    return rest > half || (rest == half && (kept & 1) != 0) ? kept + 1 : kept;
+}
+
 struct Unpacked {
     bool sign;
     int exponent;  // biased; 1 for subnormals, so that value = significand * 2^(exponent - bias - 63)
@@ -106,15 +113,11 @@ ExtendedBits roundPack(bool sign, int exponent, U128 significand) {
         significand = shiftRightSticky(significand, 1 - exponent > 200 ? 200 : 1 - exponent);
         exponent = 1;
     }
-    std::uint64_t kept = significand.hi;
-    std::uint64_t rest = significand.lo;
     const std::uint64_t half = 0x8000000000000000u;
-    if (rest > half || (rest == half && (kept & 1) != 0)) {
-        ++kept;
-        if (kept == 0) {
-            kept = half;
-            ++exponent;
-        }
+    std::uint64_t kept = roundToNearestEven(significand.hi, significand.lo);
+    if (kept == 0 && significand.hi != 0) {
+        kept = half;
+        ++exponent;
     }
     if (exponent >= kExtendedMaxExponent) return infinity(sign);
     if ((kept & half) == 0) return pack(sign, 0, kept);
@@ -240,10 +243,7 @@ double softToDouble(ExtendedBits b) {
         int drop = exponent < 1 ? 11 + (1 - exponent) : 11;
         if (drop > 128) drop = 128;
         U128 shifted = shiftRightSticky({u.significand, 0}, drop);
-        std::uint64_t kept = shifted.hi;
-        std::uint64_t rest = shifted.lo;
-        const std::uint64_t half = 0x8000000000000000u;
-        if (rest > half || (rest == half && (kept & 1) != 0)) ++kept;
+        std::uint64_t kept = roundToNearestEven(shifted.hi, shifted.lo);
         if (exponent < 1) {
             // A subnormal; rounding up to 2^52 gives the smallest normal number.
             raw |= kept;

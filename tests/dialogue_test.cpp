@@ -82,12 +82,6 @@ TEST(Dialogue, AFailedFinalWriteIsReportedNotLost) {
     EXPECT_NE(handles.standardError.find("\r\nI/O error 32.\r\n\r\n"), std::string::npos);
 }
 
-}  // namespace
-}  // namespace naroze
-
-namespace naroze {
-namespace {
-
 const std::string kTypicalInput = "100\r\n200\r\n300\r\n600\r\nX\r\n200\r\n\r\n";
 
 // On a console every line end is one write call, so failing call k fails the

@@ -20,7 +20,6 @@ public:
     int readFailureCode = 0;               // the code of every read, when not 0
     int writeFailureCode = 0;              // the code of the write call numbered failingWrite
     int failingWrite = -1;                 // counted from 0; -1 for none
-    bool everyWriteFails = false;
 
     std::vector<std::string> writes;       // each successful write call
     std::string standardError;
@@ -28,6 +27,11 @@ public:
     int openInputCalls = 0;
     int openOutputCalls = 0;
     int writeCalls = 0;
+
+    // The input delivered `piece` bytes a read.
+    void inputInPieces(const std::string& input, std::size_t piece) {
+        for (std::size_t i = 0; i < input.size(); i += piece) inputChunks.push_back(input.substr(i, piece));
+    }
 
     std::string output() const {
         std::string all;
@@ -56,7 +60,7 @@ public:
     }
     int write(const char* data, std::size_t size) override {
         const int call = writeCalls++;
-        if (everyWriteFails || call == failingWrite) return writeFailureCode;
+        if (call == failingWrite) return writeFailureCode;
         writes.emplace_back(data, size);
         return 0;
     }

@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::size_t piece = 1 + (data[0] >> 2);
     const std::string input(reinterpret_cast<const char*>(data + 2), size - 2);
-    for (std::size_t i = 0; i < input.size(); i += piece) handles.inputChunks.push_back(input.substr(i, piece));
+    handles.inputInPieces(input, piece);
 
     const int status = naroze::runProgram(handles);
     const std::string& report = handles.standardError;

@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The first byte chooses the size of the pieces a read delivers.
     const std::size_t piece = 1 + data[0] % 16;
     const std::string input(reinterpret_cast<const char*>(data + 1), size - 1);
-    for (std::size_t i = 0; i < input.size(); i += piece) handles.inputChunks.push_back(input.substr(i, piece));
+    handles.inputInPieces(input, piece);
     naroze::Console console(handles);
     for (int round = 0; round < 4; ++round) {
         const naroze::LineText line = console.readAnswerLine();
