@@ -58,6 +58,18 @@ void formatFixedField(benchmark::State& state) {
 }
 BENCHMARK(formatFixedField);
 
+void fixedFieldIntoBuffer(benchmark::State& state) {
+    char buffer[64];
+    for (auto _ : state) {
+        for (double value : kValues) {
+            benchmark::DoNotOptimize(naroze::writeFixedField(buffer, value, 5, 2));
+            benchmark::ClobberMemory();
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * std::size(kValues));
+}
+BENCHMARK(fixedFieldIntoBuffer);
+
 void snprintfPeer(benchmark::State& state) {
     char buffer[64];
     for (auto _ : state) {

@@ -25,9 +25,9 @@ struct FloatTrap {
 namespace trapped {
 
 inline void checkResult(Extended a, Extended b, Extended r) {
-    ExtendedBits x = a.bits(), y = b.bits(), z = r.bits();
-    if (isNaN(z) && !isNaN(x) && !isNaN(y)) raiseFloatTrap(FloatCondition::invalidOperation);
-    if (isInfinite(z) && isFinite(x) && isFinite(y)) raiseFloatTrap(FloatCondition::overflow);
+    if (r.isFinite()) return;
+    if (r.isNaN() && !a.isNaN() && !b.isNaN()) raiseFloatTrap(FloatCondition::invalidOperation);
+    if (r.isInfinite() && a.isFinite() && b.isFinite()) raiseFloatTrap(FloatCondition::overflow);
 }
 
 inline Extended add(Extended a, Extended b) {
@@ -46,8 +46,7 @@ inline Extended multiply(Extended a, Extended b) {
     return r;
 }
 inline Extended divide(Extended a, Extended b) {
-    ExtendedBits x = a.bits(), y = b.bits();
-    if (isZero(y) && isFinite(x) && !isZero(x)) raiseFloatTrap(FloatCondition::divisionByZero);
+    if (b.isZero() && a.isFinite() && !a.isZero()) raiseFloatTrap(FloatCondition::divisionByZero);
     Extended r = a / b;
     checkResult(a, b, r);
     return r;
@@ -56,7 +55,7 @@ inline Extended divide(Extended a, Extended b) {
 // Stores into a double: a finite value beyond the double range overflows.
 inline double toDouble(Extended a) {
     double d = a.toDouble();
-    if (isFinite(a.bits()) && std::isinf(d)) raiseFloatTrap(FloatCondition::overflow);
+    if (std::isinf(d) && a.isFinite()) raiseFloatTrap(FloatCondition::overflow);
     return d;
 }
 

@@ -26,6 +26,16 @@ public:
     static SoftExtended fromUint64(std::uint64_t n) { return SoftExtended(softFromUint64(n)); }
 
     ExtendedBits bits() const { return bits_; }
+    bool isNaN() const { return naroze::isNaN(bits_); }
+    bool isInfinite() const { return naroze::isInfinite(bits_); }
+    bool isFinite() const { return naroze::isFinite(bits_); }
+    bool isZero() const { return naroze::isZero(bits_); }
+    std::uint64_t roundToUint64() const { return naroze::roundToUint64(bits_); }
+    friend bool operator<(SoftExtended a, SoftExtended b) {
+        if (a.isNaN() || b.isNaN() || (a.isZero() && b.isZero())) return false;
+        if (signBit(a.bits_) != signBit(b.bits_)) return signBit(a.bits_);
+        return signBit(a.bits_) ? magnitudeLess(b.bits_, a.bits_) : magnitudeLess(a.bits_, b.bits_);
+    }
     double toDouble() const { return softToDouble(bits_); }
 
     friend SoftExtended operator+(SoftExtended a, SoftExtended b) { return SoftExtended(softAdd(a.bits_, b.bits_)); }

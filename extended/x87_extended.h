@@ -33,6 +33,15 @@ public:
         return b;
     }
 
+    // Classified on the unit itself: no trip through memory for the bits.
+    bool isNaN() const { return __builtin_isnan(value_); }
+    bool isInfinite() const { return __builtin_isinf(value_); }
+    bool isFinite() const { return __builtin_isfinite(value_); }
+    bool isZero() const { return value_ == 0; }
+    // A non-negative value below 2^63, rounded to an integer to nearest, ties to even.
+    std::uint64_t roundToUint64() const { return static_cast<std::uint64_t>(__builtin_llrintl(value_)); }
+    friend bool operator<(X87Extended a, X87Extended b) { return a.value_ < b.value_; }
+
     // The store through memory rounds to the double format even where the
     // compiler would keep the value in an x87 register.
     double toDouble() const {

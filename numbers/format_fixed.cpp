@@ -1,7 +1,7 @@
 #include "numbers/format_fixed.h"
 
 #include <cstdint>
-#include <utility>
+#include <cstring>
 
 #include "extended/extended.h"
 #include "numbers/powers_of_ten_table.h"
@@ -13,9 +13,19 @@ namespace {
 constexpr int kLargestFixedExponent = 35;
 constexpr std::uint64_t kTenTo18 = 1000000000000000000u;
 
-std::string padded(std::string text, int width) {
-    if (static_cast<int>(text.size()) < width) text.insert(0, static_cast<std::size_t>(width) - text.size(), ' ');
-    return text;
+// "00" to "99", so that the digit string takes nine divisions, not eighteen.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Moves the `length` characters at `out` right so that they end at `width`.
+std::size_t padInPlace(char* out, std::size_t length, int width) {
+    if (static_cast<int>(length) >= width) return length;
+    const std::size_t blanks = static_cast<std::size_t>(width) - length;
+    std::memmove(out + blanks, out, length);
+    std::memset(out, ' ', blanks);
+    return static_cast<std::size_t>(width);
 }
 
 // Raises the digit at `position` by one, carrying leftwards through nines; true
@@ -31,6 +41,12 @@ bool roundUpAt(char* digits, std::size_t position) {
     return true;
 }
 
+// `n` below 10^9 as exactly nine digits.
+void writeNineDigits(char* out, std::uint32_t n) {
+    for (std::size_t i = 9; i > 1; i -= 2, n /= 100) std::memcpy(out + i - 2, kDigitPairs + 2 * (n % 100), 2);
+    out[0] = static_cast<char>('0' + n);
+}
+
 // Lead character "0" or "1", then the rest of round(m * 10^17) as 18 digits;
 // every position after them reads as "0".
 struct DigitString {
@@ -42,16 +58,16 @@ struct DigitString {
 
 DigitString digitString(Extended m) {
     const Extended tenTo17 = Extended::fromUint64(100000000000000000u);
-    std::uint64_t scaled = roundToUint64((m * tenTo17).bits());
+    std::uint64_t scaled = (m * tenTo17).roundToUint64();
     DigitString s;
     s.digits[0] = '0';
     if (scaled >= kTenTo18) {
         s.digits[0] = '1';
         scaled -= kTenTo18;
     }
-    for (std::size_t i = DigitString::kLength - 1; i > 0; --i, scaled /= 10) {
-        s.digits[i] = static_cast<char>('0' + scaled % 10);
-    }
+    // Two independent halves of nine digits, each in 32-bit arithmetic.
+    writeNineDigits(s.digits + 1, static_cast<std::uint32_t>(scaled / 1000000000u));
+    writeNineDigits(s.digits + 10, static_cast<std::uint32_t>(scaled % 1000000000u));
     return s;
 }
 
@@ -59,54 +75,62 @@ DigitString digitString(Extended m) {
 // The significant digits are those of the digit string, its lead included when it
 // is "1" (a scaled magnitude from 10 to 16); they are rounded half up like the
 // fixed form, at the last digit written.
-std::string exponentForm(bool negative, const DigitString& s, int decimalExponent, std::size_t fractionDigits) {
+std::size_t writeExponentForm(char* out, bool negative, const DigitString& s, int decimalExponent,
+                              std::size_t fractionDigits) {
     const std::size_t first = s.digits[0] == '1' ? 0 : 1;
     if (first == 0) ++decimalExponent;
-    std::string significant;
-    for (std::size_t i = 0; i <= fractionDigits + 1; ++i) significant += s.at(first + i);
-    if (significant[fractionDigits + 1] >= '5' && roundUpAt(significant.data(), fractionDigits)) {
+    char* const significant = out + 1;  // written in place, the point inserted after
+    for (std::size_t i = 0; i <= fractionDigits + 1; ++i) significant[i] = s.at(first + i);
+    if (significant[fractionDigits + 1] >= '5' && roundUpAt(significant, fractionDigits)) {
         significant[0] = '1';
         ++decimalExponent;
     }
-    std::string text(1, negative ? '-' : ' ');
-    text += significant[0];
-    text += '.';
-    text.append(significant, 1, fractionDigits);
-    text += 'E';
-    text += decimalExponent < 0 ? '-' : '+';
+    out[0] = negative ? '-' : ' ';
+    std::memmove(significant + 2, significant + 1, fractionDigits);
+    significant[1] = '.';
+    char* p = significant + 2 + fractionDigits;
+    *p++ = 'E';
+    *p++ = decimalExponent < 0 ? '-' : '+';
     int magnitude = decimalExponent < 0 ? -decimalExponent : decimalExponent;
-    char exponentDigits[4];
-    for (std::size_t i = 4; i-- > 0; magnitude /= 10) exponentDigits[i] = static_cast<char>('0' + magnitude % 10);
-    text.append(exponentDigits, 4);
-    return text;
+    for (std::size_t i = 4; i-- > 0; magnitude /= 10) p[i] = static_cast<char>('0' + magnitude % 10);
+    return static_cast<std::size_t>(p + 4 - out);
 }
 
 }  // namespace
 
-std::string formatFixed(double value, int width, int decimals) {
+std::size_t writeFixedField(char* out, double value, int width, int decimals) {
     if (decimals < 0) decimals = 0;
-    const ExtendedBits bits = Extended::fromDouble(value).bits();
-    if (isNaN(bits)) return padded("Nan", width);
-    if (isInfinite(bits)) return padded(signBit(bits) ? "-Inf" : "+Inf", width);
-    const bool negative = signBit(bits);
+    std::uint64_t doubleBits;
+    std::memcpy(&doubleBits, &value, sizeof doubleBits);
+    const int doubleExponent = static_cast<int>((doubleBits >> 52) & 0x7FF);
+    if (doubleExponent == 0x7FF) {
+        const char* text = (doubleBits << 12) != 0 ? "Nan" : (doubleBits >> 63) != 0 ? "-Inf" : "+Inf";
+        const std::size_t length = std::strlen(text);
+        std::memcpy(out, text, length);
+        return padInPlace(out, length, width);
+    }
+    const bool negative = (doubleBits >> 63) != 0;
 
-    Extended m = Extended::fromBits(withSign(bits, false));
+    Extended m = Extended::fromDouble(negative ? -value : value);
     int decimalExponent = 0;
-    if (!magnitudeLess(m.bits(), kPowerOfTen[1])) {
-        for (;;) {
-            const int binaryExponent = biasedExponent(m.bits()) - kExtendedBias;
+    if (!(m < Extended::fromUint64(10))) {
+        // From 10 on the double is normal and its binary exponent is the extended one's.
+        const Extended sixteen = Extended::fromUint64(16);
+        for (int binaryExponent = doubleExponent - 1023;;) {
             const int k = binaryExponent * 19728 / 65536;
             if (k == 0) break;
             decimalExponent += k;
             // For k of 28 and more 10^k is inexact; it is the extended value nearest to it.
             m = m / Extended::fromBits(kPowerOfTen[k]);
+            if (m < sixteen) break;  // the next k would be 0
+            binaryExponent = biasedExponent(m.bits()) - kExtendedBias;
         }
     }
 
     DigitString s = digitString(m);
     if (decimalExponent > kLargestFixedExponent) {
-        return padded(exponentForm(negative, s, decimalExponent, width > 10 ? static_cast<std::size_t>(width) - 9 : 1),
-                      width);
+        const std::size_t fractionDigits = width > 10 ? static_cast<std::size_t>(width) - 9 : 1;
+        return padInPlace(out, writeExponentForm(out, negative, s, decimalExponent, fractionDigits), width);
     }
 
     // Rounded half up at the last decimal; from 18 characters on there is nothing
@@ -115,14 +139,24 @@ std::string formatFixed(double value, int width, int decimals) {
     if (last < DigitString::kLength - 1 && s.digits[last + 1] >= '5') roundUpAt(s.digits, last);
 
     const std::size_t integerEnd = static_cast<std::size_t>(decimalExponent) + 2;
-    std::string text;
-    if (negative) text += '-';
-    for (std::size_t i = s.digits[0] == '0' ? 1 : 0; i < integerEnd; ++i) text += s.at(i);
+    char* p = out;
+    if (negative) *p++ = '-';
+    for (std::size_t i = s.digits[0] == '0' ? 1 : 0; i < integerEnd; ++i) *p++ = s.at(i);
     if (decimals > 0) {
-        text += '.';
-        for (std::size_t i = integerEnd; i <= last; ++i) text += s.at(i);
+        *p++ = '.';
+        for (std::size_t i = integerEnd; i <= last; ++i) *p++ = s.at(i);
     }
-    return padded(std::move(text), width);
+    return padInPlace(out, static_cast<std::size_t>(p - out), width);
+}
+
+std::string formatFixed(double value, int width, int decimals) {
+    char field[64];
+    if (fixedFieldCapacity(width, decimals) <= sizeof field) {
+        return std::string(field, writeFixedField(field, value, width, decimals));
+    }
+    std::string text(fixedFieldCapacity(width, decimals), '\0');
+    text.resize(writeFixedField(text.data(), value, width, decimals));
+    return text;
 }
 
 }  // namespace naroze

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace naroze {
@@ -9,5 +10,19 @@ namespace naroze {
 // the magnitude scaled below 16. Magnitudes of 2^120 and above are written in
 // exponent form, infinities as "+Inf" and "-Inf", a NaN as "Nan".
 std::string formatFixed(double value, int width, int decimals);
+
+// The same field written into `out`, which holds at least
+// fixedFieldCapacity(width, decimals) characters; returns its length.
+std::size_t writeFixedField(char* out, double value, int width, int decimals);
+
+constexpr std::size_t fixedFieldCapacity(int width, int decimals) {
+    // A sign, 37 integer digits, a point and the decimals; or the exponent form,
+    // which takes width - 9 digits after its point from a width of 11 on.
+    const std::size_t fixed = 39 + static_cast<std::size_t>(decimals > 0 ? decimals : 0);
+    const std::size_t exponent = 10 + static_cast<std::size_t>(width > 10 ? width - 10 : 0);
+    const std::size_t padded = static_cast<std::size_t>(width > 0 ? width : 0);
+    const std::size_t larger = fixed > exponent ? fixed : exponent;
+    return larger > padded ? larger : padded;
+}
 
 }  // namespace naroze

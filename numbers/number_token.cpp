@@ -1,5 +1,7 @@
 #include "numbers/number_token.h"
 
+#include <cstdint>
+
 #include "extended/float_trap.h"
 #include "numbers/powers_of_ten_table.h"
 
@@ -11,73 +13,106 @@ constexpr int kExponentLimit = 5120;
 // Saturates a written exponent far beyond the limits, whatever its length.
 constexpr int kExponentSaturation = 100000;
 
+// While value * 10 + digit stays below 2^64, the extended accumulation is exact
+// and a 64-bit integer gives the same bits.
+constexpr std::uint64_t kLargestExactBeforeDigit = (UINT64_MAX - 9) / 10;
+
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+// The digits as one integer, value * 10 + digit, each of the two operations
+// rounded to nearest in extended precision. Only reached for digit strings whose
+// value passes 2^64; the exact prefix is taken over as it is.
+[[gnu::noinline]] Extended accumulateBeyondExact(std::uint64_t exactPrefix, const char* digits, const char* end) {
+    const Extended ten = Extended::fromUint64(10);
+    Extended value = Extended::fromUint64(exactPrefix);
+    for (; digits != end; ++digits) {
+        if (*digits == '.') continue;
+        value = value * ten + Extended::fromUint64(static_cast<unsigned>(*digits - '0'));
+    }
+    return value;
+}
+
 // Three steps: 10^(a mod 32), 10^(32 ((a div 32) mod 16)), 10^(512 (a div 512)),
-// each the extended value nearest to the exact power; a step by 10^0 is exact.
+// each the extended value nearest to the exact power. A step by 10^0 is left out,
+// as it changes nothing.
 Extended scaleByPowerOfTen(Extended value, int decimalExponent) {
     const int a = decimalExponent < 0 ? -decimalExponent : decimalExponent;
-    const ExtendedBits powers[] = {kPowerOfTen[a % 32], kPowerOfTenTimes32[(a / 32) % 16],
-                                   kPowerOfTenTimes512[a / 512]};
-    for (ExtendedBits power : powers) {
-        Extended p = Extended::fromBits(power);
+    auto step = [&](const ExtendedBits& power) {
+        const Extended p = Extended::fromBits(power);
         value = decimalExponent > 0 ? trapped::multiply(value, p) : trapped::divide(value, p);
-    }
+    };
+    if (a % 32 != 0) step(kPowerOfTen[a % 32]);
+    if ((a / 32) % 16 != 0) step(kPowerOfTenTimes32[(a / 32) % 16]);
+    if (a / 512 != 0) step(kPowerOfTenTimes512[a / 512]);
     return value;
 }
 
 }  // namespace
 
-std::optional<double> numberFromToken(std::string_view token) {
-    std::size_t i = 0;
-    const std::size_t n = token.size();
+bool numberFromToken(std::string_view token, double& result) {
+    const char* p = token.data();
+    const char* const end = p + token.size();
     bool negative = false;
-    if (i < n && (token[i] == '+' || token[i] == '-')) {
-        negative = token[i] == '-';
-        ++i;
+    if (p != end && (*p == '+' || *p == '-')) {
+        negative = *p == '-';
+        ++p;
     }
-    if (i == n) return std::nullopt;
+    if (p == end) return false;
 
-    // Accumulated as value * 10 + digit, each of the two operations rounded to
-    // nearest in extended precision; exact up to 19 digits.
-    const Extended ten = Extended::fromUint64(10);
-    Extended value = Extended::fromUint64(0);
+    std::uint64_t exact = 0;
+    const char* beyondExact = nullptr;  // the first digit that would pass 2^64
+    for (; p != end && isDigit(*p); ++p) {
+        if (exact > kLargestExactBeforeDigit && !beyondExact) beyondExact = p;
+        if (!beyondExact) exact = exact * 10 + static_cast<unsigned>(*p - '0');
+    }
     int fractionDigits = 0;
-    for (; i < n && isDigit(token[i]); ++i) {
-        value = value * ten + Extended::fromUint64(static_cast<unsigned>(token[i] - '0'));
-    }
-    if (i < n && token[i] == '.') {
-        for (++i; i < n && isDigit(token[i]); ++i) {
-            value = value * ten + Extended::fromUint64(static_cast<unsigned>(token[i] - '0'));
-            ++fractionDigits;
+    if (p != end && *p == '.') {
+        const char* const fractionBegin = ++p;
+        for (; p != end && isDigit(*p); ++p) {
+            if (exact > kLargestExactBeforeDigit && !beyondExact) beyondExact = p;
+            if (!beyondExact) exact = exact * 10 + static_cast<unsigned>(*p - '0');
         }
+        fractionDigits = static_cast<int>(p - fractionBegin);
     }
+    const char* const digitsEnd = p;
     int writtenExponent = 0;
-    if (i < n && (token[i] == 'e' || token[i] == 'E')) {
-        ++i;
+    if (p != end && (*p == 'e' || *p == 'E')) {
+        ++p;
         bool negativeExponent = false;
-        if (i < n && (token[i] == '+' || token[i] == '-')) {
-            negativeExponent = token[i] == '-';
-            ++i;
+        if (p != end && (*p == '+' || *p == '-')) {
+            negativeExponent = *p == '-';
+            ++p;
         }
-        if (i == n || !isDigit(token[i])) return std::nullopt;
-        for (; i < n && isDigit(token[i]); ++i) {
-            if (writtenExponent < kExponentSaturation) writtenExponent = writtenExponent * 10 + (token[i] - '0');
+        if (p == end || !isDigit(*p)) return false;
+        for (; p != end && isDigit(*p); ++p) {
+            if (writtenExponent < kExponentSaturation) writtenExponent = writtenExponent * 10 + (*p - '0');
         }
         if (negativeExponent) writtenExponent = -writtenExponent;
     }
-    if (i != n) return std::nullopt;
+    if (p != end) return false;
 
     const int decimalExponent = writtenExponent - fractionDigits;
+    Extended value;
     if (decimalExponent >= kExponentLimit) {
         value = Extended::fromBits({0x8000000000000000u, kExtendedMaxExponent});
-    } else if (decimalExponent <= -kExponentLimit) {
-        value = Extended::fromUint64(0);
-    } else if (decimalExponent != 0) {
+    } else if (decimalExponent <= -kExponentLimit || (exact == 0 && !beyondExact)) {
+        value = Extended::fromUint64(0);  // a zero scaled by any power within the limits stays zero
+    } else if (!beyondExact && decimalExponent > -32 && decimalExponent < 32) {
+        // Below 2^64 scaled by at most 10^31 in one step: nothing can trap, and
+        // the double range is far away.
+        value = Extended::fromUint64(exact);
+        if (decimalExponent > 0) value = value * Extended::fromBits(kPowerOfTen[decimalExponent]);
+        if (decimalExponent < 0) value = value / Extended::fromBits(kPowerOfTen[-decimalExponent]);
+        const double magnitude = value.toDouble();
+        result = negative ? -magnitude : magnitude;
+        return true;
+    } else {
+        value = beyondExact ? accumulateBeyondExact(exact, beyondExact, digitsEnd) : Extended::fromUint64(exact);
         value = scaleByPowerOfTen(value, decimalExponent);
     }
     value = Extended::fromBits(withSign(value.bits(), negative));
-    return trapped::toDouble(value);
+    result = trapped::toDouble(value);
+    return true;
 }
 
 }  // namespace naroze

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace naroze::batch {
+
+// What the batch tool needs of the operating system. Codes are the system's
+// error numbers, 0 for success.
+class InputStream {
+public:
+    struct ReadResult {
+        std::size_t bytes;  // 0 with code 0 is the end of the input
+        int code;
+    };
+    virtual ~InputStream() = default;
+    virtual ReadResult read(char* buffer, std::size_t size) = 0;
+};
+
+class BatchSystem {
+public:
+    struct Opened {
+        std::unique_ptr<InputStream> stream;  // null when the open failed
+        int code;
+    };
+
+    virtual ~BatchSystem() = default;
+
+    virtual Opened open(const std::string& name) = 0;                    // "-" is standard input
+    virtual std::optional<std::uint64_t> sizeOf(const std::string& name) = 0;  // of a regular file only
+    virtual int writeOutput(const char* data, std::size_t size) = 0;     // all of it, or the error code
+    virtual void writeError(std::string_view text) = 0;                  // results ignored
+    virtual bool errorIsTerminal() = 0;
+    virtual std::string describe(int code) = 0;  // the system's text for an error code
+    virtual double seconds() = 0;                // a monotonic clock
+    virtual std::string_view lineEnd() = 0;      // of the system's text files
+};
+
+// The system this program runs on.
+BatchSystem& systemBatch();
+
+}  // namespace naroze::batch

@@ -1,0 +1,218 @@
+#include "batch/record.h"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
+#include "extended/float_trap.h"
+#include "geometry/interpolate_corner.h"
+#include "numbers/format_fixed.h"
+#include "numbers/number_token.h"
+
+namespace naroze::batch {
+namespace {
+
+constexpr std::size_t kFieldCount = 6;
+constexpr std::size_t kAxisField = 4;  // counted from 0
+
+bool isBlank(char c, char delimiter) { return (c == ' ' || c == '\t') && c != delimiter; }
+
+std::string_view trimmed(std::string_view s, char delimiter) {
+    while (!s.empty() && isBlank(s.front(), delimiter)) s.remove_prefix(1);
+    while (!s.empty() && isBlank(s.back(), delimiter)) s.remove_suffix(1);
+    return s;
+}
+
+// Splits into fields, each without the blanks around it; keeps the first
+// kFieldCount + 1 and returns how many there are.
+std::size_t splitFields(std::string_view line, char delimiter, std::string_view* fields) {
+    std::size_t count = 0;
+    auto keep = [&](std::string_view field) {
+        if (count <= kFieldCount) fields[count] = field;
+        ++count;
+    };
+    if (delimiter == 0) {
+        const char* p = line.data();
+        const char* const end = p + line.size();
+        for (;;) {
+            while (p != end && (*p == ' ' || *p == '\t')) ++p;
+            if (p == end) return count;
+            const char* const start = p;
+            while (p != end && *p != ' ' && *p != '\t') ++p;
+            keep({start, static_cast<std::size_t>(p - start)});
+        }
+    }
+    for (;;) {
+        const std::size_t at = line.find(delimiter);
+        keep(trimmed(line.substr(0, at), delimiter));
+        if (at == std::string_view::npos) return count;
+        line.remove_prefix(at + 1);
+    }
+}
+
+// A field in double quotes, as some CSV exports write them, is read without them.
+std::string_view unquoted(std::string_view field) {
+    if (field.size() >= 2 && field.front() == '"' && field.back() == '"') return field.substr(1, field.size() - 2);
+    return field;
+}
+
+void appendDecimal(std::string& out, std::size_t n) {
+    char digits[20];
+    std::size_t length = 0;
+    do {
+        digits[length++] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n != 0);
+    while (length > 0) out += digits[--length];
+}
+
+enum class FieldFault { none, invalid, decimalComma, overflow };
+
+// The field read as the dialogue reads a typed number: its first 64 characters
+// are the token, and a blank or control character in them makes it invalid, as
+// the number grammar has no place for one.
+FieldFault readNumberField(std::string_view field, bool decimalComma, double& value) {
+    std::string_view token = field.substr(0, kMaxTokenLength);
+    char copy[kMaxTokenLength];
+    const bool hasComma = token.find(',') != std::string_view::npos;
+    if (hasComma) {
+        std::memcpy(copy, token.data(), token.size());
+        if (!decimalComma) {
+            // Named as what it is when a point in its place would make a number.
+            std::replace(copy, copy + token.size(), ',', '.');
+            try {
+                double ignored;
+                return numberFromToken({copy, token.size()}, ignored) ? FieldFault::decimalComma : FieldFault::invalid;
+            } catch (const FloatTrap&) {
+                return FieldFault::decimalComma;
+            }
+        }
+        std::replace(copy, copy + token.size(), ',', '.');
+        token = {copy, token.size()};
+    }
+    try {
+        return numberFromToken(token, value) ? FieldFault::none : FieldFault::invalid;
+    } catch (const FloatTrap&) {
+        return FieldFault::overflow;
+    }
+}
+
+void appendFieldFault(std::string& out, FieldFault fault, std::size_t field) {
+    switch (fault) {
+    case FieldFault::overflow: out += "ERROR EOverflow: Floating point overflow in field "; break;
+    case FieldFault::decimalComma:
+    case FieldFault::invalid:
+    case FieldFault::none: out += "ERROR EInOutError: Invalid numeric input in field "; break;
+    }
+    appendDecimal(out, field + 1);
+    if (fault == FieldFault::decimalComma) out += " (a decimal comma: write a point, or use --decimal-comma)";
+}
+
+// Short printable answers are shown in the message; others only named.
+void appendAxisFault(std::string& out, std::string_view axis) {
+    out += "ERROR Invalid axis in field 5";
+    const bool showable = !axis.empty() && axis.size() <= 16 && std::all_of(axis.begin(), axis.end(), [](char c) {
+        return c >= ' ' && c <= '~' && c != '"';
+    });
+    if (showable) {
+        out += " (\"";
+        out += axis;
+        out += "\")";
+    } else if (axis.empty()) {
+        out += " (empty)";
+    }
+    out += ": X or Y expected";
+}
+
+void appendTrap(std::string& out, FloatCondition condition) {
+    switch (condition) {
+    case FloatCondition::divisionByZero: out += "ERROR EZeroDivide: Floating point division by zero"; return;
+    case FloatCondition::invalidOperation: out += "ERROR EInvalidOp: Invalid floating point operation"; return;
+    case FloatCondition::overflow: out += "ERROR EOverflow: Floating point overflow"; return;
+    }
+}
+
+// The dialogue's result field without its leading blanks.
+void appendCoordinate(std::string& out, double value, const RecordFormat& format) {
+    char field[fixedFieldCapacity(5, 17)];
+    const std::size_t length = writeFixedField(field, value, 5, format.decimals);
+    std::size_t start = 0;
+    while (start < length && field[start] == ' ') ++start;
+    if (format.decimalComma) std::replace(field + start, field + length, '.', ',');
+    out.append(field + start, length - start);
+}
+
+char outputDelimiter(const RecordFormat& format) { return format.delimiter == 0 ? ' ' : format.delimiter; }
+
+}  // namespace
+
+LineKind answerLine(std::string_view line, const RecordFormat& format, std::string& out) {
+    const std::string_view content = trimmed(line, 0);
+    if (content.empty() || content.front() == '#') {
+        out += line;
+        return LineKind::copied;
+    }
+
+    std::string_view fields[kFieldCount + 1];
+    const std::size_t count = splitFields(line, format.delimiter, fields);
+    if (count != kFieldCount) {
+        out += count < kFieldCount ? "ERROR Missing fields: " : "ERROR Extra fields: ";
+        appendDecimal(out, count);
+        out += " fields, 6 expected (xA yA xB yB axis known)";
+        return LineKind::failed;
+    }
+
+    double numbers[kFieldCount] = {};
+    for (std::size_t i = 0; i < kFieldCount; ++i) {
+        const std::string_view field = unquoted(fields[i]);
+        if (i == kAxisField) {
+            if (field != "X" && field != "Y") {
+                appendAxisFault(out, field);
+                return LineKind::failed;
+            }
+            continue;
+        }
+        if (field.empty()) {
+            out += "ERROR Empty field ";
+            appendDecimal(out, i + 1);
+            return LineKind::failed;
+        }
+        const FieldFault fault = readNumberField(field, format.decimalComma, numbers[i]);
+        if (fault != FieldFault::none) {
+            appendFieldFault(out, fault, i);
+            return LineKind::failed;
+        }
+    }
+
+    Point found{};
+    try {
+        found = interpolateCorner(numbers[0], numbers[1], numbers[2], numbers[3], unquoted(fields[kAxisField]),
+                                  numbers[5]);
+    } catch (const FloatTrap& trap) {
+        appendTrap(out, trap.condition);
+        return LineKind::failed;
+    }
+
+    const char delimiter = outputDelimiter(format);
+    if (format.echo) {
+        for (std::size_t i = 0; i < kFieldCount; ++i) {
+            out += fields[i];
+            out += delimiter;
+        }
+    }
+    appendCoordinate(out, found.x, format);
+    out += delimiter;
+    appendCoordinate(out, found.y, format);
+    return LineKind::point;
+}
+
+void answerHeader(std::string_view line, const RecordFormat& format, std::string& out) {
+    const char delimiter = outputDelimiter(format);
+    out += line;
+    out += delimiter;
+    out += 'x';
+    out += delimiter;
+    out += 'y';
+}
+
+}  // namespace naroze::batch

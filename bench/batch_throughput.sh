@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Records per second of naroze-batch beside mawk and Python doing the same
+# computation, on one generated file of 1,000,000 records, in one run.
+#   bench/batch_throughput.sh [build/release/naroze-batch] [records]
+set -euo pipefail
+batch=${1:-build/release/naroze-batch}
+records=${2:-1000000}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# Grid coordinates in metres with up to four decimals, both axes.
+/usr/bin/python3 - "$records" >"$work/records.txt" <<'PY'
+import random, sys
+r = random.Random(20261216)
+out = sys.stdout
+for i in range(int(sys.argv[1])):
+    xa = r.randrange(5500000_0000, 5600000_0000) / 10000
+    ya = r.randrange(7400000_0000, 7500000_0000) / 10000
+    xb = xa + r.randrange(1, 2000_0000) / 10000
+    yb = ya + r.randrange(1, 2000_0000) / 10000
+    if i % 2 == 0:
+        out.write(f"{xa:.4f} {ya:.4f} {xb:.4f} {yb:.4f} X {xa + r.randrange(0, 1000_00) / 100:.2f}\n")
+    else:
+        out.write(f"{xa:.4f} {ya:.4f} {xb:.4f} {yb:.4f} Y {ya + r.randrange(0, 1000_00) / 100:.2f}\n")
+PY
+
+# The peers: the same formula, in the same order, printed with two decimals.
+awk_program='$5 == "X" { printf "%.2f %.2f\n", $6, ($6 - $1) * (($4 - $2) / ($3 - $1)) + $2; next }
+             { printf "%.2f %.2f\n", ($6 - $2) * (($3 - $1) / ($4 - $2)) + $1, $6 }'
+python_program='import sys
+w = sys.stdout.write
+for line in sys.stdin:
+    xa, ya, xb, yb, axis, k = line.split()
+    xa, ya, xb, yb, k = float(xa), float(ya), float(xb), float(yb), float(k)
+    if axis == "X":
+        w("%.2f %.2f\n" % (k, (k - xa) * ((yb - ya) / (xb - xa)) + ya))
+    else:
+        w("%.2f %.2f\n" % ((k - ya) * ((xb - xa) / (yb - ya)) + xa, k))'
+
+seconds() {  # best of three runs, wall clock
+    local best=
+    for _ in 1 2 3; do
+        local start end
+        start=$(date +%s.%N)
+        "$@" <"$work/records.txt" >"$work/out.txt"
+        end=$(date +%s.%N)
+        best=$(echo "$end - $start" | bc -l | awk -v b="$best" '{ if (b == "" || $1 < b) print $1; else print b }')
+    done
+    echo "$best"
+}
+
+t_batch=$(seconds "$batch")
+t_mawk=$(seconds mawk "$awk_program")
+t_python=$(seconds /usr/bin/python3 -c "$python_program")
+printf '%-14s %10s %16s %10s\n' program seconds records/s 'ratio'
+for row in "naroze-batch $t_batch" "mawk $t_mawk" "python3 $t_python"; do
+    set -- $row
+    awk -v n="$records" -v name="$1" -v t="$2" -v tb="$t_batch" \
+        'BEGIN { printf "%-14s %10.3f %16.0f %9.2fx\n", name, t, n / t, t / tb }'
+done
