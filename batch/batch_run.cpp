@@ -2,10 +2,16 @@
 
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <string>
 #include <vector>
 
+#if NAROZE_BATCH_THREADS
+#include <thread>
+#endif
+
 #include "batch/record.h"
+#include "extended/floating_point_mode.h"
 
 namespace naroze::batch {
 namespace {
@@ -13,16 +19,49 @@ namespace {
 constexpr std::size_t kReadBlock = std::size_t{256} << 10;
 constexpr std::size_t kOutputBlock = std::size_t{1} << 20;
 constexpr std::size_t kErrorBlock = std::size_t{64} << 10;
+// Below this many lines a second thread costs more than it saves.
+constexpr std::size_t kLinesWorthSharing = 2048;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kProgram = "naroze-batch: ";
 
 // A failed write of the output: nothing more can be delivered.
 struct OutputFailed {};
 
+// The answers to a run of consecutive lines, with the messages of those that failed.
+struct Answers {
+    TextBuffer output;
+    std::string messages;
+    std::uint64_t records = 0;
+    bool anyFailed = false;
+};
+
+void appendMessage(std::string& messages, std::string_view name, std::uint64_t lineNumber, std::string_view text) {
+    messages += kProgram;
+    messages += name;
+    messages += ':';
+    messages += std::to_string(lineNumber);
+    messages += ": ";
+    messages += text;
+    messages += '\n';
+}
+
+void answerLines(const std::string_view* lines, std::size_t count, std::uint64_t firstNumber, std::string_view name,
+                 const RecordFormat& format, std::string_view lineEnd, Answers& answers) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t start = answers.output.size();
+        const LineKind kind = answerLine(lines[i], format, answers.output);
+        if (kind != LineKind::copied) ++answers.records;
+        if (kind == LineKind::failed) {
+            answers.anyFailed = true;
+            appendMessage(answers.messages, name, firstNumber + i, answers.output.since(start));
+        }
+        answers.output.append(lineEnd);
+    }
+}
+
 class Run {
 public:
     Run(const Options& options, BatchSystem& system) : options_(options), system_(system) {
-        out_.reserve(kOutputBlock + kMaxLineLength + 256);
         lineEnd_ = system.lineEnd();
         errorIsTerminal_ = system.errorIsTerminal();
     }
@@ -69,15 +108,18 @@ private:
         }
         lineNumber_ = 0;
         std::vector<char> buffer(kMaxLineLength + kReadBlock);
+        std::vector<std::string_view> lines;
         std::size_t begin = 0, end = 0;
         bool discarding = false;  // within a line too long to be a record
         for (;;) {
+            lines.clear();
             while (const void* found = std::memchr(buffer.data() + begin, '\n', end - begin)) {
                 const std::size_t lineEnd = static_cast<std::size_t>(static_cast<const char*>(found) - buffer.data());
-                if (!discarding) line({buffer.data() + begin, lineEnd - begin});
+                if (!discarding) lines.emplace_back(buffer.data() + begin, lineEnd - begin);
                 discarding = false;
                 begin = lineEnd + 1;
             }
+            answer(lines);
             if (!discarding && end - begin >= kMaxLineLength) {
                 tooLong();
                 discarding = true;
@@ -92,7 +134,10 @@ private:
                 return;
             }
             if (r.bytes == 0) {
-                if (end > 0 && !discarding) line({buffer.data(), end});  // a last line without a line end
+                if (end > 0 && !discarding) {  // a last line without a line end
+                    lines.assign(1, std::string_view(buffer.data(), end));
+                    answer(lines);
+                }
                 return;
             }
             end += r.bytes;
@@ -100,48 +145,83 @@ private:
         }
     }
 
-    void line(std::string_view text) {
-        ++lineNumber_;
-        if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-        if (lineNumber_ == 1 && text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
-        const std::size_t start = out_.size();
-        if (lineNumber_ == 1 && options_.header) {
-            answerHeader(text, options_.format, out_);
-        } else {
-            const LineKind kind = answerLine(text, options_.format, out_);
-            if (kind != LineKind::copied) ++records_;
-            if (kind == LineKind::failed) failed({out_.data() + start, out_.size() - start});
+    // Answers the lines in order; a long run is shared with a second thread,
+    // each half into answers of its own, joined in order.
+    void answer(std::vector<std::string_view>& lines) {
+        for (std::string_view& text : lines) {
+            if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
         }
-        endLine();
+        std::size_t first = 0;
+        if (lineNumber_ == 0 && !lines.empty()) {
+            std::string_view head = lines[0];
+            if (head.starts_with(kByteOrderMark)) head.remove_prefix(kByteOrderMark.size());
+            if (options_.header) {
+                lineNumber_ = 1;
+                answerHeader(head, options_.format, out_);
+                out_.append(lineEnd_);
+                first = 1;
+            } else {
+                lines[0] = head;
+            }
+        }
+        const std::size_t count = lines.size() - first;
+        if (count == 0) return;
+        const std::string_view* rest = lines.data() + first;
+        const std::size_t half = shareWork() && count >= kLinesWorthSharing ? count / 2 : count;
+        Answers own;
+        Answers shared;
+#if NAROZE_BATCH_THREADS
+        std::exception_ptr sharedFailure;
+        std::thread helper;
+        if (half < count) {
+            helper = std::thread([&] {
+                try {
+                    setFloatingPointMode();  // a thread's mode is its own
+                    answerLines(rest + half, count - half, lineNumber_ + half + 1, name_, options_.format, lineEnd_,
+                                shared);
+                } catch (...) {
+                    sharedFailure = std::current_exception();
+                }
+            });
+        }
+        answerLines(rest, half, lineNumber_ + 1, name_, options_.format, lineEnd_, own);
+        if (helper.joinable()) helper.join();
+        if (sharedFailure) std::rethrow_exception(sharedFailure);
+#else
+        answerLines(rest, count, lineNumber_ + 1, name_, options_.format, lineEnd_, own);
+#endif
+        lineNumber_ += count;
+        take(own);
+        take(shared);
+        progress();
+    }
+
+    static bool shareWork() {
+#if NAROZE_BATCH_THREADS
+        static const bool twoOrMore = std::thread::hardware_concurrency() >= 2;
+        return twoOrMore;
+#else
+        return false;
+#endif
+    }
+
+    void take(const Answers& answers) {
+        out_.append(answers.output.view());
+        errors_ += answers.messages;
+        records_ += answers.records;
+        anyFailed_ = anyFailed_ || answers.anyFailed;
+        if (out_.size() >= kOutputBlock) flushOutput();
+        if (errors_.size() >= kErrorBlock) flushErrors();
     }
 
     void tooLong() {
         ++lineNumber_;
         ++records_;
-        const std::size_t start = out_.size();
-        out_ += "ERROR Line too long: over ";
-        out_ += std::to_string(kMaxLineLength);
-        out_ += " bytes";
-        failed({out_.data() + start, out_.size() - start});
-        endLine();
-    }
-
-    void endLine() {
-        out_ += lineEnd_;
-        if (out_.size() >= kOutputBlock) flushOutput();
-        if ((lineNumber_ & 0xFFF) == 0) progress();
-    }
-
-    void failed(std::string_view message) {
         anyFailed_ = true;
-        errors_ += kProgram;
-        errors_ += name_;
-        errors_ += ':';
-        errors_ += std::to_string(lineNumber_);
-        errors_ += ": ";
-        errors_ += message;
-        errors_ += '\n';
-        if (errors_.size() >= kErrorBlock) flushErrors();
+        const std::string message = "ERROR Line too long: over " + std::to_string(kMaxLineLength) + " bytes";
+        out_.append(message);
+        out_.append(lineEnd_);
+        appendMessage(errors_, name_, lineNumber_, message);
     }
 
     void unreadable(int code) {
@@ -155,14 +235,14 @@ private:
 
     void flushOutput() {
         if (out_.empty()) return;
-        outputCode_ = system_.writeOutput(out_.data(), out_.size());
+        outputCode_ = system_.writeOutput(out_.view().data(), out_.size());
         out_.clear();
         if (outputCode_ != 0) throw OutputFailed{};
     }
 
     void flushErrors() {
         if (errors_.empty()) return;
-        if (progressShown_ != 0) clearProgress();
+        clearProgress();
         system_.writeError(errors_);
         errors_.clear();
     }
@@ -177,14 +257,13 @@ private:
         flushErrors();
         char text[160];
         int length;
+        const auto records = static_cast<unsigned long long>(records_);
         const auto rate = static_cast<unsigned long long>(static_cast<double>(records_) / elapsed);
         if (totalKnown_ && total_ > 0) {
             const auto percent = static_cast<unsigned>(100.0 * static_cast<double>(read_) / static_cast<double>(total_));
-            length = std::snprintf(text, sizeof text, "\r%llu records, %u%% read, %llu records/s",
-                                   static_cast<unsigned long long>(records_), percent, rate);
+            length = std::snprintf(text, sizeof text, "\r%llu records, %u%% read, %llu records/s", records, percent, rate);
         } else {
-            length = std::snprintf(text, sizeof text, "\r%llu records, %llu records/s",
-                                   static_cast<unsigned long long>(records_), rate);
+            length = std::snprintf(text, sizeof text, "\r%llu records, %llu records/s", records, rate);
         }
         std::string shown(text, static_cast<std::size_t>(length));
         const std::size_t visible = shown.size() - 1;
@@ -206,7 +285,7 @@ private:
     BatchSystem& system_;
     std::string_view lineEnd_;
     bool errorIsTerminal_ = false;
-    std::string out_;
+    TextBuffer out_;
     std::string errors_;
     int outputCode_ = 0;
     std::string name_;

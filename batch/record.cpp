@@ -1,6 +1,8 @@
 #include "batch/record.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 
@@ -23,6 +25,23 @@ std::string_view trimmed(std::string_view s, char delimiter) {
     return s;
 }
 
+// The first blank or tab from `p` on, or `end`: eight bytes at a time while
+// eight are left, as a field is a dozen characters or more.
+const char* nextBlank(const char* p, const char* end) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
+    auto hasZeroByte = [](std::uint64_t v) { return ((v - kOnes) & ~v & kHighs) != 0; };
+    if constexpr (std::endian::native == std::endian::little) {
+        while (end - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, 8);
+            if (hasZeroByte(word ^ (kOnes * ' ')) || hasZeroByte(word ^ (kOnes * '\t'))) break;
+            p += 8;
+        }
+    }
+    while (p != end && *p != ' ' && *p != '\t') ++p;
+    return p;
+}
+
 // Splits into fields, each without the blanks around it; keeps the first
 // kFieldCount + 1 and returns how many there are.
 std::size_t splitFields(std::string_view line, char delimiter, std::string_view* fields) {
@@ -38,7 +57,7 @@ std::size_t splitFields(std::string_view line, char delimiter, std::string_view*
             while (p != end && (*p == ' ' || *p == '\t')) ++p;
             if (p == end) return count;
             const char* const start = p;
-            while (p != end && *p != ' ' && *p != '\t') ++p;
+            p = nextBlank(p, end);
             keep({start, static_cast<std::size_t>(p - start)});
         }
     }
@@ -56,14 +75,14 @@ std::string_view unquoted(std::string_view field) {
     return field;
 }
 
-void appendDecimal(std::string& out, std::size_t n) {
+void appendDecimal(TextBuffer& out, std::size_t n) {
     char digits[20];
     std::size_t length = 0;
     do {
         digits[length++] = static_cast<char>('0' + n % 10);
         n /= 10;
     } while (n != 0);
-    while (length > 0) out += digits[--length];
+    while (length > 0) out.append(digits[--length]);
 }
 
 enum class FieldFault { none, invalid, decimalComma, overflow };
@@ -97,68 +116,69 @@ FieldFault readNumberField(std::string_view field, bool decimalComma, double& va
     }
 }
 
-void appendFieldFault(std::string& out, FieldFault fault, std::size_t field) {
+void appendFieldFault(TextBuffer& out, FieldFault fault, std::size_t field) {
     switch (fault) {
-    case FieldFault::overflow: out += "ERROR EOverflow: Floating point overflow in field "; break;
+    case FieldFault::overflow: out.append("ERROR EOverflow: Floating point overflow in field "); break;
     case FieldFault::decimalComma:
     case FieldFault::invalid:
-    case FieldFault::none: out += "ERROR EInOutError: Invalid numeric input in field "; break;
+    case FieldFault::none: out.append("ERROR EInOutError: Invalid numeric input in field "); break;
     }
     appendDecimal(out, field + 1);
-    if (fault == FieldFault::decimalComma) out += " (a decimal comma: write a point, or use --decimal-comma)";
+    if (fault == FieldFault::decimalComma) out.append(" (a decimal comma: write a point, or use --decimal-comma)");
 }
 
 // Short printable answers are shown in the message; others only named.
-void appendAxisFault(std::string& out, std::string_view axis) {
-    out += "ERROR Invalid axis in field 5";
+void appendAxisFault(TextBuffer& out, std::string_view axis) {
+    out.append("ERROR Invalid axis in field 5");
     const bool showable = !axis.empty() && axis.size() <= 16 && std::all_of(axis.begin(), axis.end(), [](char c) {
         return c >= ' ' && c <= '~' && c != '"';
     });
     if (showable) {
-        out += " (\"";
-        out += axis;
-        out += "\")";
+        out.append(" (\"");
+        out.append(axis);
+        out.append("\")");
     } else if (axis.empty()) {
-        out += " (empty)";
+        out.append(" (empty)");
     }
-    out += ": X or Y expected";
+    out.append(": X or Y expected");
 }
 
-void appendTrap(std::string& out, FloatCondition condition) {
+void appendTrap(TextBuffer& out, FloatCondition condition) {
     switch (condition) {
-    case FloatCondition::divisionByZero: out += "ERROR EZeroDivide: Floating point division by zero"; return;
-    case FloatCondition::invalidOperation: out += "ERROR EInvalidOp: Invalid floating point operation"; return;
-    case FloatCondition::overflow: out += "ERROR EOverflow: Floating point overflow"; return;
+    case FloatCondition::divisionByZero: out.append("ERROR EZeroDivide: Floating point division by zero"); return;
+    case FloatCondition::invalidOperation: out.append("ERROR EInvalidOp: Invalid floating point operation"); return;
+    case FloatCondition::overflow: out.append("ERROR EOverflow: Floating point overflow"); return;
     }
 }
 
 // The dialogue's result field without its leading blanks.
-void appendCoordinate(std::string& out, double value, const RecordFormat& format) {
-    char field[fixedFieldCapacity(5, 17)];
+void appendCoordinate(TextBuffer& out, double value, const RecordFormat& format) {
+    char* const field = out.room(fixedFieldCapacity(5, 17));
     const std::size_t length = writeFixedField(field, value, 5, format.decimals);
     std::size_t start = 0;
     while (start < length && field[start] == ' ') ++start;
-    if (format.decimalComma) std::replace(field + start, field + length, '.', ',');
-    out.append(field + start, length - start);
+    if (start != 0) std::memmove(field, field + start, length - start);
+    if (format.decimalComma) std::replace(field, field + length - start, '.', ',');
+    out.commit(length - start);
 }
 
 char outputDelimiter(const RecordFormat& format) { return format.delimiter == 0 ? ' ' : format.delimiter; }
 
 }  // namespace
 
-LineKind answerLine(std::string_view line, const RecordFormat& format, std::string& out) {
+LineKind answerLine(std::string_view line, const RecordFormat& format, TextBuffer& out) {
     const std::string_view content = trimmed(line, 0);
     if (content.empty() || content.front() == '#') {
-        out += line;
+        out.append(line);
         return LineKind::copied;
     }
 
     std::string_view fields[kFieldCount + 1];
     const std::size_t count = splitFields(line, format.delimiter, fields);
     if (count != kFieldCount) {
-        out += count < kFieldCount ? "ERROR Missing fields: " : "ERROR Extra fields: ";
+        out.append(count < kFieldCount ? "ERROR Missing fields: " : "ERROR Extra fields: ");
         appendDecimal(out, count);
-        out += " fields, 6 expected (xA yA xB yB axis known)";
+        out.append(" fields, 6 expected (xA yA xB yB axis known)");
         return LineKind::failed;
     }
 
@@ -173,7 +193,7 @@ LineKind answerLine(std::string_view line, const RecordFormat& format, std::stri
             continue;
         }
         if (field.empty()) {
-            out += "ERROR Empty field ";
+            out.append("ERROR Empty field ");
             appendDecimal(out, i + 1);
             return LineKind::failed;
         }
@@ -196,23 +216,23 @@ LineKind answerLine(std::string_view line, const RecordFormat& format, std::stri
     const char delimiter = outputDelimiter(format);
     if (format.echo) {
         for (std::size_t i = 0; i < kFieldCount; ++i) {
-            out += fields[i];
-            out += delimiter;
+            out.append(fields[i]);
+            out.append(delimiter);
         }
     }
     appendCoordinate(out, found.x, format);
-    out += delimiter;
+    out.append(delimiter);
     appendCoordinate(out, found.y, format);
     return LineKind::point;
 }
 
-void answerHeader(std::string_view line, const RecordFormat& format, std::string& out) {
+void answerHeader(std::string_view line, const RecordFormat& format, TextBuffer& out) {
     const char delimiter = outputDelimiter(format);
-    out += line;
-    out += delimiter;
-    out += 'x';
-    out += delimiter;
-    out += 'y';
+    out.append(line);
+    out.append(delimiter);
+    out.append('x');
+    out.append(delimiter);
+    out.append('y');
 }
 
 }  // namespace naroze::batch

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <string>
 #include <string_view>
 
 #include "batch/options.h"
+#include "batch/text_buffer.h"
 
 namespace naroze::batch {
 
@@ -16,9 +16,9 @@ enum class LineKind {
 // Appends the answer to one input line (without its line end) to `out`: the
 // line itself, the found point, or the failure. The point is computed and
 // written exactly as the dialogue does.
-LineKind answerLine(std::string_view line, const RecordFormat& format, std::string& out);
+LineKind answerLine(std::string_view line, const RecordFormat& format, TextBuffer& out);
 
 // Appends a header line with the names of the result columns added.
-void answerHeader(std::string_view line, const RecordFormat& format, std::string& out);
+void answerHeader(std::string_view line, const RecordFormat& format, TextBuffer& out);
 
 }  // namespace naroze::batch

@@ -37,24 +37,28 @@ for line in sys.stdin:
     else:
         w("%.2f %.2f\n" % ((k - ya) * ((xb - xa) / (yb - ya)) + xa, k))'
 
-seconds() {  # best of three runs, wall clock
-    local best=
-    for _ in 1 2 3; do
-        local start end
-        start=$(date +%s.%N)
-        "$@" <"$work/records.txt" >"$work/out.txt"
-        end=$(date +%s.%N)
-        best=$(echo "$end - $start" | bc -l | awk -v b="$best" '{ if (b == "" || $1 < b) print $1; else print b }')
-    done
-    echo "$best"
+# Rounds in turn, so that a slower or faster spell of the machine falls on all
+# three alike; each program's best round counts.
+run_once() {
+    local start end
+    start=$(date +%s.%N)
+    "$@" <"$work/records.txt" >"$work/out.txt"
+    end=$(date +%s.%N)
+    echo "$end - $start" | bc -l
 }
-
-t_batch=$(seconds "$batch")
-t_mawk=$(seconds mawk "$awk_program")
-t_python=$(seconds /usr/bin/python3 -c "$python_program")
-printf '%-14s %10s %16s %10s\n' program seconds records/s 'ratio'
+best() { sort -g | head -n 1; }
+: >"$work/batch.t"; : >"$work/mawk.t"; : >"$work/python.t"
+for _ in 1 2 3 4 5; do
+    run_once "$batch" >>"$work/batch.t"
+    run_once mawk "$awk_program" >>"$work/mawk.t"
+    run_once /usr/bin/python3 -c "$python_program" >>"$work/python.t"
+done
+t_batch=$(best <"$work/batch.t")
+t_mawk=$(best <"$work/mawk.t")
+t_python=$(best <"$work/python.t")
+printf '%-14s %10s %16s %16s\n' program seconds records/s 'naroze-batch is'
 for row in "naroze-batch $t_batch" "mawk $t_mawk" "python3 $t_python"; do
     set -- $row
     awk -v n="$records" -v name="$1" -v t="$2" -v tb="$t_batch" \
-        'BEGIN { printf "%-14s %10.3f %16.0f %9.2fx\n", name, t, n / t, t / tb }'
+        'BEGIN { printf "%-14s %10.3f %16.0f %15.2fx\n", name, t, n / t, t / tb }'
 done

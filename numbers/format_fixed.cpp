@@ -139,12 +139,23 @@ std::size_t writeFixedField(char* out, double value, int width, int decimals) {
     if (last < DigitString::kLength - 1 && s.digits[last + 1] >= '5') roundUpAt(s.digits, last);
 
     const std::size_t integerEnd = static_cast<std::size_t>(decimalExponent) + 2;
+    const std::size_t integerBegin = s.digits[0] == '0' ? 1 : 0;
     char* p = out;
     if (negative) *p++ = '-';
-    for (std::size_t i = s.digits[0] == '0' ? 1 : 0; i < integerEnd; ++i) *p++ = s.at(i);
-    if (decimals > 0) {
-        *p++ = '.';
-        for (std::size_t i = integerEnd; i <= last; ++i) *p++ = s.at(i);
+    if (last < DigitString::kLength) {
+        std::memcpy(p, s.digits + integerBegin, integerEnd - integerBegin);
+        p += integerEnd - integerBegin;
+        if (decimals > 0) {
+            *p++ = '.';
+            std::memcpy(p, s.digits + integerEnd, last + 1 - integerEnd);
+            p += last + 1 - integerEnd;
+        }
+    } else {
+        for (std::size_t i = integerBegin; i < integerEnd; ++i) *p++ = s.at(i);
+        if (decimals > 0) {
+            *p++ = '.';
+            for (std::size_t i = integerEnd; i <= last; ++i) *p++ = s.at(i);
+        }
     }
     return padInPlace(out, static_cast<std::size_t>(p - out), width);
 }

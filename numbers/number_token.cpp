@@ -59,21 +59,19 @@ bool numberFromToken(std::string_view token, double& result) {
     }
     if (p == end) return false;
 
+    // The digits are gathered as they are scanned while they are at most 19,
+    // which always stay below 2^64; past that they are gathered again, checked.
     std::uint64_t exact = 0;
-    const char* beyondExact = nullptr;  // the first digit that would pass 2^64
-    for (; p != end && isDigit(*p); ++p) {
-        if (exact > kLargestExactBeforeDigit && !beyondExact) beyondExact = p;
-        if (!beyondExact) exact = exact * 10 + static_cast<unsigned>(*p - '0');
-    }
-    int fractionDigits = 0;
+    int budget = 19;
+    const char* const integerBegin = p;
+    for (unsigned d; p != end && (d = static_cast<unsigned>(*p - '0')) <= 9; ++p, --budget) exact = exact * 10 + d;
+    const char* const integerEnd = p;
+    const char* fractionBegin = p;
     if (p != end && *p == '.') {
-        const char* const fractionBegin = ++p;
-        for (; p != end && isDigit(*p); ++p) {
-            if (exact > kLargestExactBeforeDigit && !beyondExact) beyondExact = p;
-            if (!beyondExact) exact = exact * 10 + static_cast<unsigned>(*p - '0');
-        }
-        fractionDigits = static_cast<int>(p - fractionBegin);
+        fractionBegin = ++p;
+        for (unsigned d; p != end && (d = static_cast<unsigned>(*p - '0')) <= 9; ++p, --budget) exact = exact * 10 + d;
     }
+    const int fractionDigits = static_cast<int>(p - fractionBegin);
     const char* const digitsEnd = p;
     int writtenExponent = 0;
     if (p != end && (*p == 'e' || *p == 'E')) {
@@ -90,6 +88,19 @@ bool numberFromToken(std::string_view token, double& result) {
         if (negativeExponent) writtenExponent = -writtenExponent;
     }
     if (p != end) return false;
+
+    const char* beyondExact = nullptr;  // the first digit that would pass 2^64
+    if (budget < 0) {
+        exact = 0;
+        for (const char* d = integerBegin; d != digitsEnd && !beyondExact; ++d) {
+            if (d == integerEnd) continue;  // the point
+            if (exact > kLargestExactBeforeDigit) {
+                beyondExact = d;
+            } else {
+                exact = exact * 10 + static_cast<unsigned>(*d - '0');
+            }
+        }
+    }
 
     const int decimalExponent = writtenExponent - fractionDigits;
     Extended value;

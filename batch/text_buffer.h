@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <string_view>
+
+namespace naroze::batch {
+
+// A growing run of bytes that is written in place: the output of many records
+// without a check and a call for every character.
+class TextBuffer {
+public:
+    // Space for at least `n` more bytes, to be taken with commit.
+    char* room(std::size_t n) {
+        if (capacity_ - size_ < n) grow(n);
+        return data_.get() + size_;
+    }
+    void commit(std::size_t n) { size_ += n; }
+
+    void append(std::string_view text) {
+        std::memcpy(room(text.size()), text.data(), text.size());
+        size_ += text.size();
+    }
+    void append(char c) {
+        *room(1) = c;
+        ++size_;
+    }
+
+    std::string_view view() const { return {data_.get(), size_}; }
+    std::string_view since(std::size_t start) const { return view().substr(start); }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    void clear() { size_ = 0; }
+
+private:
+    void grow(std::size_t n) {
+        std::size_t capacity = capacity_ == 0 ? 4096 : capacity_;
+        while (capacity - size_ < n) capacity *= 2;
+        std::unique_ptr<char[]> data(new char[capacity]);
+        if (size_ != 0) std::memcpy(data.get(), data_.get(), size_);
+        data_ = std::move(data);
+        capacity_ = capacity;
+    }
+
+    std::unique_ptr<char[]> data_;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
+
+}  // namespace naroze::batch

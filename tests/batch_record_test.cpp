@@ -1,0 +1,111 @@
+#include "batch/record.h"
+
+#include <ostream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace naroze::batch {
+namespace {
+
+struct RecordCase {
+    std::string line;
+    std::string expected;
+    LineKind kind;
+    RecordFormat format = {};
+};
+
+void PrintTo(const RecordCase& c, std::ostream* os) { *os << '"' << c.line << '"'; }
+
+class Records : public testing::TestWithParam<RecordCase> {};
+
+TEST_P(Records, AreAnsweredAsExpected) {
+    TextBuffer out;
+    const LineKind kind = answerLine(GetParam().line, GetParam().format, out);
+    EXPECT_EQ(out.view(), GetParam().expected);
+    EXPECT_EQ(kind, GetParam().kind);
+}
+
+constexpr LineKind kPoint = LineKind::point;
+constexpr LineKind kFailed = LineKind::failed;
+constexpr LineKind kCopied = LineKind::copied;
+
+RecordFormat delimited(char c) { return {.delimiter = c}; }
+RecordFormat withDecimals(int n) { return {.decimals = n}; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Points, Records,
+    testing::Values(
+        RecordCase{"100 200 300 600 X 200", "200.00 400.00", kPoint},
+        RecordCase{"100 200 300 600 Y 400", "200.00 400.00", kPoint},
+        RecordCase{"  100\t200 \t300 600 X 500  ", "500.00 1000.00", kPoint},  // extension beyond B
+        RecordCase{"0 0 1 1 X 0.015", "0.02 0.02", kPoint},                     // the dialogue's digits,
+        RecordCase{"0 0 1 1 X 0.125", "0.13 0.13", kPoint},                     // not those of printf
+        RecordCase{"0 0 3 1 X 3.015", "3.02 1.01", kPoint},   // extended intermediates
+        RecordCase{"0 0 1 1 X -0", "-0.00 0.00", kPoint},
+        RecordCase{"0 0 1 1 X 1e37", "1.0E+0037 1.0E+0037", kPoint},
+        RecordCase{"0 0 1 1 X -1e37", "-1.0E+0037 -1.0E+0037", kPoint},
+        RecordCase{"0 0 1 1 X 1e6000", "+Inf +Inf", kPoint},
+        RecordCase{"1.5e2 +5 .5 5. X 150", "150.00 5.00", kPoint},
+        RecordCase{"0 0 1 1 X 2.675", "2.675 2.675", kPoint, withDecimals(3)},
+        RecordCase{"0 0 1 1 X 2.5", "3 3", kPoint, withDecimals(0)},
+        RecordCase{"0 0 3 1 X 1", "1.00000000000000000 0.33333333333333331", kPoint, withDecimals(17)},
+        RecordCase{"\"100\",\"200\",\"300\",\"600\",\"X\",\"200\"", "200.00,400.00", kPoint, delimited(',')},
+        RecordCase{" 100 ; 200;300 ;600; Y ;400", "200.00;400.00", kPoint, delimited(';')},
+        RecordCase{"100\t 200\t300\t600\tX\t200", "200.00\t400.00", kPoint, delimited('\t')},
+        RecordCase{"100;200;300;600;X;200,5", "200,50;401,00", kPoint, {.delimiter = ';', .decimalComma = true}},
+        RecordCase{"100 200 300 600 X 200", "100 200 300 600 X 200 200.00 400.00", kPoint, {.echo = true}},
+        RecordCase{"100 ; \"200\" ;300;600;X;200", "100;\"200\";300;600;X;200;200.00;400.00", kPoint,
+                   {.delimiter = ';', .echo = true}},
+        // Only the first 64 characters of a number count, as at the dialogue's prompt.
+        RecordCase{"0 0 1 1 X " + std::string(64, '1') + "zz", "1.1E+0063 1.1E+0063", kPoint},
+        RecordCase{"0 0 1e6000 1 Y 1", "+Inf 1.00", kPoint}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Copied, Records,
+    testing::Values(RecordCase{"", "", kCopied}, RecordCase{" \t ", " \t ", kCopied},
+                    RecordCase{"# corners of sheet 6.164", "# corners of sheet 6.164", kCopied},
+                    RecordCase{"   #indented", "   #indented", kCopied},
+                    RecordCase{"#1;2", "#1;2", kCopied, delimited(';')}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, Records,
+    testing::Values(
+        RecordCase{"0 0 0 5 X 1", "ERROR EZeroDivide: Floating point division by zero", kFailed},
+        RecordCase{"1 1 1 1 Y 1", "ERROR EInvalidOp: Invalid floating point operation", kFailed},
+        RecordCase{"1e6000 0 1e6000 1 X 1", "ERROR EInvalidOp: Invalid floating point operation", kFailed},
+        RecordCase{"0 0 1e-300 1e300 X 1e10", "ERROR EOverflow: Floating point overflow", kFailed},
+        RecordCase{"0 0 1 1 X 1e309", "ERROR EOverflow: Floating point overflow in field 6", kFailed},
+        RecordCase{"12,5 0 1 1 X 2",
+                   "ERROR EInOutError: Invalid numeric input in field 1 (a decimal comma: write a point, or use "
+                   "--decimal-comma)",
+                   kFailed},
+        RecordCase{"1,2,3 0 1 1 X 2", "ERROR EInOutError: Invalid numeric input in field 1", kFailed},
+        RecordCase{"0 12a 1 1 X 2", "ERROR EInOutError: Invalid numeric input in field 2", kFailed},
+        RecordCase{"0 0 + 1 X 2", "ERROR EInOutError: Invalid numeric input in field 3", kFailed},
+        RecordCase{"0 0 1 INF X 2", "ERROR EInOutError: Invalid numeric input in field 4", kFailed},
+        RecordCase{"0 0 1 1 X NAN", "ERROR EInOutError: Invalid numeric input in field 6", kFailed},
+        RecordCase{"0;0;1 1;1;X;2", "ERROR EInOutError: Invalid numeric input in field 3", kFailed, delimited(';')},
+        RecordCase{"0;;1;1;X;2", "ERROR Empty field 2", kFailed, delimited(';')},
+        RecordCase{"0 0 1 1 x 2", "ERROR Invalid axis in field 5 (\"x\"): X or Y expected", kFailed},
+        RecordCase{"0 0 1 1 XY 2", "ERROR Invalid axis in field 5 (\"XY\"): X or Y expected", kFailed},
+        RecordCase{"0;0;1;1;;2", "ERROR Invalid axis in field 5 (empty): X or Y expected", kFailed, delimited(';')},
+        RecordCase{"0 0 1 1 \"a\"b\" 2", "ERROR Invalid axis in field 5: X or Y expected", kFailed},
+        RecordCase{"100 200 300 600 X",
+                   "ERROR Missing fields: 5 fields, 6 expected (xA yA xB yB axis known)", kFailed},
+        RecordCase{"100 200 300 600 X 200 7",
+                   "ERROR Extra fields: 7 fields, 6 expected (xA yA xB yB axis known)", kFailed},
+        RecordCase{"1,2,3,4,X,5,", "ERROR Extra fields: 7 fields, 6 expected (xA yA xB yB axis known)", kFailed,
+                   delimited(',')}));
+
+TEST(HeaderLines, GetTheResultColumnsAdded) {
+    TextBuffer out;
+    answerHeader("xA;yA;xB;yB;axis;known", delimited(';'), out);
+    EXPECT_EQ(out.view(), "xA;yA;xB;yB;axis;known;x;y");
+    out.clear();
+    answerHeader("xA yA xB yB axis known", RecordFormat{}, out);
+    EXPECT_EQ(out.view(), "xA yA xB yB axis known x y");
+}
+
+}  // namespace
+}  // namespace naroze::batch
