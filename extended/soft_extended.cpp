@@ -18,7 +18,7 @@ U128 add(U128 a, U128 b) {
 
 U128 subtract(U128 a, U128 b) { return {a.hi - b.hi - (a.lo < b.lo ? 1u : 0u), a.lo - b.lo}; }
 
-bool less(U128 a, U128 b) { return a.hi < b.hi || (a.hi == b.hi && a.lo < b.lo); }
+[[maybe_unused]] bool less(U128 a, U128 b) { return a.hi < b.hi || (a.hi == b.hi && a.lo < b.lo); }
 
 bool isZero(U128 a) { return (a.hi | a.lo) == 0; }
 
@@ -47,6 +47,9 @@ U128 shiftRightSticky(U128 a, int n) {
 }
 
 int leadingZeros64(std::uint64_t x) {
+#if defined(__GNUC__)
+    return x == 0 ? 64 : __builtin_clzll(x);
+#else
     int n = 0;
     for (int step = 32; step > 0; step /= 2) {
         if ((x >> (64 - step)) == 0) {
@@ -55,16 +58,54 @@ int leadingZeros64(std::uint64_t x) {
         }
     }
     return n;
+#endif
 }
 
 int leadingZeros(U128 a) { return a.hi != 0 ? leadingZeros64(a.hi) : 64 + leadingZeros64(a.lo); }
 
+#if defined(__SIZEOF_INT128__)
+__extension__ typedef unsigned __int128 Native128;  // the compiler's own, where it has one
+#endif
+
 U128 multiply64(std::uint64_t a, std::uint64_t b) {
+#if defined(__SIZEOF_INT128__)
+    const Native128 p = static_cast<Native128>(a) * b;
+    return {static_cast<std::uint64_t>(p >> 64), static_cast<std::uint64_t>(p)};
+#else
     const std::uint64_t mask = 0xFFFFFFFFu;
     std::uint64_t a0 = a & mask, a1 = a >> 32, b0 = b & mask, b1 = b >> 32;
     std::uint64_t p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
     std::uint64_t middle = (p00 >> 32) + (p01 & mask) + (p10 & mask);
     return {p11 + (p01 >> 32) + (p10 >> 32) + (middle >> 32), (middle << 32) | (p00 & mask)};
+#endif
+}
+
+// floor(x * 2^127 / y) for normalized x and y, and whether a remainder is left:
+// the 128 quotient bits of a restoring division, the first the integer bit.
+U128 divideSignificands(std::uint64_t x, std::uint64_t y, bool& inexact) {
+#if defined(__SIZEOF_INT128__)
+    // Two steps of long division by 64-bit digits.
+    const Native128 first = static_cast<Native128>(x) << 63;
+    const std::uint64_t high = static_cast<std::uint64_t>(first / y);
+    const Native128 second = (first % y) << 64;
+    const std::uint64_t low = static_cast<std::uint64_t>(second / y);
+    inexact = second % y != 0;
+    return {high, low};
+#else
+    U128 quotient{0, 0};
+    U128 remainder{0, x};
+    const U128 divisor{0, y};
+    for (int i = 0; i < 128; ++i) {
+        quotient = shiftLeft(quotient, 1);
+        if (!less(remainder, divisor)) {
+            remainder = subtract(remainder, divisor);
+            quotient.lo |= 1;
+        }
+        remainder = shiftLeft(remainder, 1);
+    }
+    inexact = !isZero(remainder);
+    return quotient;
+#endif
 }
 
 // Rounds `kept` by the bits below it, `rest` (its top bit the half): to nearest,
@@ -185,20 +226,9 @@ ExtendedBits softDivide(ExtendedBits a, ExtendedBits b) {
     Unpacked y = unpack(b);
     normalize(x);
     normalize(y);
-    // Restoring division: 128 quotient bits of x / y, of which the first is the
-    // integer bit; a non-zero remainder is the sticky bit.
-    U128 quotient{0, 0};
-    U128 remainder{0, x.significand};
-    const U128 divisor{0, y.significand};
-    for (int i = 0; i < 128; ++i) {
-        quotient = shiftLeft(quotient, 1);
-        if (!less(remainder, divisor)) {
-            remainder = subtract(remainder, divisor);
-            quotient.lo |= 1;
-        }
-        remainder = shiftLeft(remainder, 1);
-    }
-    if (!isZero(remainder)) quotient.lo |= 1;
+    bool inexact = false;
+    U128 quotient = divideSignificands(x.significand, y.significand, inexact);
+    if (inexact) quotient.lo |= 1;
     return roundPack(sign, x.exponent - y.exponent + kExtendedBias, quotient);
 }
 
