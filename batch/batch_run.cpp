@@ -35,14 +35,15 @@ struct Answers {
     bool anyFailed = false;
 };
 
-void appendMessage(std::string& messages, std::string_view name, std::uint64_t lineNumber, std::string_view text) {
+void appendMessage(std::string& messages, std::string_view name, std::uint64_t lineNumber, std::string_view text,
+                   std::string_view lineEnd) {
     messages += kProgram;
     messages += name;
     messages += ':';
     messages += std::to_string(lineNumber);
     messages += ": ";
     messages += text;
-    messages += '\n';
+    messages += lineEnd;
 }
 
 void answerLines(const std::string_view* lines, std::size_t count, std::uint64_t firstNumber, std::string_view name,
@@ -53,7 +54,7 @@ void answerLines(const std::string_view* lines, std::size_t count, std::uint64_t
         if (kind != LineKind::copied) ++answers.records;
         if (kind == LineKind::failed) {
             answers.anyFailed = true;
-            appendMessage(answers.messages, name, firstNumber + i, answers.output.since(start));
+            appendMessage(answers.messages, name, firstNumber + i, answers.output.since(start), lineEnd);
         }
         answers.output.append(lineEnd);
     }
@@ -79,7 +80,7 @@ public:
             errors_ += kProgram;
             errors_ += "cannot write the output: ";
             errors_ += system_.describe(outputCode_);
-            errors_ += '\n';
+            errors_ += lineEnd_;
             flushErrors();
             return 1;
         }
@@ -221,7 +222,7 @@ private:
         const std::string message = "ERROR Line too long: over " + std::to_string(kMaxLineLength) + " bytes";
         out_.append(message);
         out_.append(lineEnd_);
-        appendMessage(errors_, name_, lineNumber_, message);
+        appendMessage(errors_, name_, lineNumber_, message, lineEnd_);
     }
 
     void unreadable(int code) {
@@ -230,7 +231,7 @@ private:
         errors_ += name_;
         errors_ += ": ";
         errors_ += system_.describe(code);
-        errors_ += '\n';
+        errors_ += lineEnd_;
     }
 
     void flushOutput() {

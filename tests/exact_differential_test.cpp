@@ -186,6 +186,26 @@ TEST(ExactReference, FixedField) {
     EXPECT_EQ(mismatches, 0);
 }
 
+// The batch tool writes 0 to 17 decimals by the same rule.
+TEST(ExactReference, FixedFieldWithAnyDecimals) {
+    Random r{0x44454349u};
+    long mismatches = 0;
+    constexpr long kCases = kCasesPerAlgorithm / 4;
+    for (long i = 0; i < kCases; ++i) {
+        const double value = randomDouble(r);
+        const int decimals = static_cast<int>(r.below(18));
+        const std::string expected = reference::formatFixed(value, 5, decimals);
+        const std::string got = formatFixed(value, 5, decimals);
+        if (got != expected && ++mismatches <= 10) {
+            ADD_FAILURE() << "value " << std::hexfloat << value << " with " << decimals << " decimals: \"" << got
+                          << "\", expected \"" << expected << '"';
+        }
+    }
+    std::printf("fixed field, 0 to 17 decimals: %ld doubles compared with the exact model, %ld mismatches\n", kCases,
+                mismatches);
+    EXPECT_EQ(mismatches, 0);
+}
+
 // Coordinates as the grammar can give them: any double but a NaN.
 double randomCoordinate(Random& r) {
     switch (r.below(6)) {

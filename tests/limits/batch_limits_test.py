@@ -1,0 +1,88 @@
+#!/usr/bin/env python3
+"""The batch tool on inputs far larger than its memory, streamed from a generator.
+
+  batch_limits_test.py stream COMMAND...     10 GiB of records: every line answered, constant memory
+  batch_limits_test.py long_line COMMAND...  a 1 GiB line between two records: one failed record,
+                                             constant memory
+"""
+
+import re
+import subprocess
+import sys
+import threading
+
+MIB = 1 << 20
+GIB = 1 << 30
+PEAK_LIMIT = 16 * MIB
+
+
+def block_of_records():
+    """About 1 MiB of whole records, some of them failing."""
+    lines = []
+    size = 0
+    i = 0
+    while size < MIB - 100:
+        line = (b"0 0 0 5 X 1\n" if i % 97 == 0 else
+                b"5567123.4567 7412345.1234 5568000.0001 7413001.9999 X %d.25\n" % (5567200 + i % 700))
+        lines.append(line)
+        size += len(line)
+        i += 1
+    return b"".join(lines), len(lines), sum(1 for line in lines if line.startswith(b"0 0 0 5"))
+
+
+def run(command, chunks):
+    """Exit status, peak resident memory, output line count and failed lines, with
+    the output counted as it streams by."""
+    process = subprocess.Popen(["/usr/bin/time", "-f", "peak %M"] + command, stdin=subprocess.PIPE,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    counts = {"lines": 0, "errors": 0}
+    stderr = []
+
+    def count_output():
+        tail = b""  # the end of the last chunk, for a word cut between two
+        for chunk in iter(lambda: process.stdout.read(MIB), b""):
+            counts["lines"] += chunk.count(b"\n")
+            joined = tail + chunk
+            counts["errors"] += joined.count(b"ERROR") - tail.count(b"ERROR")
+            tail = joined[-4:]
+
+    def keep_errors():
+        stderr.append(process.stderr.read())
+
+    readers = [threading.Thread(target=count_output), threading.Thread(target=keep_errors)]
+    for t in readers:
+        t.start()
+    for chunk in chunks:
+        process.stdin.write(chunk)
+    process.stdin.close()
+    for t in readers:
+        t.join()
+    process.wait()
+    match = re.search(rb"peak (\d+)\n$", stderr[0])
+    return process.returncode, int(match.group(1)) * 1024, counts["lines"], counts["errors"]
+
+
+def main():
+    mode, command = sys.argv[1], sys.argv[2:]
+    if mode == "stream":
+        block, lines, failing = block_of_records()
+        repeats = 10 * GIB // len(block)
+        status, peak, out_lines, errors = run(command, (block for _ in range(repeats)))
+        print(f"{repeats * len(block) / GIB:.2f} GiB, {repeats * lines} records: exit status {status}, "
+              f"{out_lines} lines out, {errors} failed, peak resident memory {peak / MIB:.1f} MiB")
+        ok = status == 1 and out_lines == repeats * lines and errors == repeats * failing and peak <= PEAK_LIMIT
+    elif mode == "long_line":
+        record = b"0 0 1 1 X 1\n"
+        chunk = b"7" * MIB
+        status, peak, out_lines, errors = run(command, [record] + [chunk] * 1024 + [b"\n", record])
+        print(f"1 GiB line between two records: exit status {status}, {out_lines} lines out, {errors} failed, "
+              f"peak resident memory {peak / MIB:.1f} MiB")
+        ok = status == 1 and out_lines == 3 and errors == 1 and peak <= PEAK_LIMIT
+    else:
+        sys.exit(f"unknown mode {mode}")
+    print(f"batch limits {mode}: {1 if ok else 0} passed, {0 if ok else 1} failed")
+    sys.exit(0 if ok else 1)
+
+
+if __name__ == "__main__":
+    main()
