@@ -2,11 +2,11 @@
 include(GNUInstallDirs)
 
 if(WIN32)
-  install(TARGETS naroze RUNTIME DESTINATION .)
+  install(TARGETS naroze naroze-batch RUNTIME DESTINATION .)
   install(FILES docs/guide.en.md docs/guide.pl.md docs/frame.svg DESTINATION .)
 else()
-  install(TARGETS naroze RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(FILES docs/naroze.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(TARGETS naroze naroze-batch RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES docs/naroze.1 docs/naroze-batch.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES docs/guide.en.md docs/guide.pl.md docs/frame.svg README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
 
@@ -36,6 +36,6 @@ else()
   endif()
   # The program is linked statically: it depends on no other package.
   set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-      "Given two points A and B of a straight line and one coordinate of a corner of a map\n sheet's section frame, prints the point where line AB crosses the frame line.")
+      "Given two points A and B of a straight line and one coordinate of a corner of a map\n sheet's section frame, prints the point where line AB crosses the frame line.\n naroze-batch does the same for lists of records, with the same digits.")
 endif()
 include(CPack)
