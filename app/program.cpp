@@ -16,7 +16,7 @@ int runProgram(ConsoleHandles& handles) {
         runDialogue(console);
         return 0;
     } catch (const IoFailure& f) {
-        failure = describeFailure(f);
+        failure = describeFailure(f, handles.systemCodesMatchReportTexts());
     } catch (const FloatTrap& f) {
         failure = describeFailure(f);
     } catch (const OutOfMemoryFailure& f) {

@@ -32,7 +32,7 @@ bool Console::fillInput() {
     inputPosition_ = 0;
     inputLength_ = result.code == 0 ? result.bytes : 0;
     if (result.code != 0) {
-        record(result.code);
+        recordSystemCode(result.code);
         return false;
     }
     if (result.bytes == 0) {
@@ -142,14 +142,14 @@ void Console::flushOutput() {
     const int code = handles_.write(output_.data(), outputLength_);
     // A failed write loses the collected text.
     outputLength_ = 0;
-    if (code != 0) record(code);
+    if (code != 0) recordSystemCode(code);
 }
 
 NAROZE_OUT_OF_LINE void Console::checkIoResult() {
     if (pendingIoCode_ == 0) return;
     const int code = pendingIoCode_;
     pendingIoCode_ = 0;
-    throw IoFailure{code, NAROZE_RETURN_ADDRESS()};
+    throw IoFailure{code, NAROZE_RETURN_ADDRESS(), pendingFromSystem_};
 }
 
 }  // namespace naroze

@@ -51,10 +51,18 @@ private:
     void advance() { ++inputPosition_; }
     bool fillInput();
     bool openOutput();
-    void record(int code) { pendingIoCode_ = code; }
+    void record(int code) {
+        pendingIoCode_ = code;
+        pendingFromSystem_ = false;
+    }
+    void recordSystemCode(int code) {
+        pendingIoCode_ = code;
+        pendingFromSystem_ = true;
+    }
 
     ConsoleHandles& handles_;
     int pendingIoCode_ = 0;
+    bool pendingFromSystem_ = false;
 
     bool inputOpened_ = false;
     bool endOfInput_ = false;  // sticky once a read delivered no bytes

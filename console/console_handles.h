@@ -29,6 +29,11 @@ public:
     virtual int write(const char* data, std::size_t size) = 0;  // all of it, or the error code
     virtual void writeError(std::string_view text) = 0;         // results ignored
 
+    // Whether the system's error codes mean what the report's fixed texts say (2 to
+    // 5 are "File not found" to "File access denied" on Windows); where they do
+    // not, a system code is reported by its number alone.
+    virtual bool systemCodesMatchReportTexts() { return true; }
+
     virtual std::string executableFileName() = 0;  // without its directory
     virtual std::uintptr_t imageBase() = 0;        // load address of the program image
 };

@@ -15,7 +15,10 @@ std::string ioErrorMessage(int code) {
     }
 }
 
-FailureDescription describeFailure(const IoFailure& failure) {
+FailureDescription describeFailure(const IoFailure& failure, bool systemCodesMatchReportTexts) {
+    if (failure.fromSystem && !systemCodesMatchReportTexts) {
+        return {"EInOutError", "I/O error " + std::to_string(failure.code), failure.location};
+    }
     return {"EInOutError", ioErrorMessage(failure.code), failure.location};
 }
 

@@ -17,7 +17,9 @@ struct FailureDescription {
     std::uintptr_t location;
 };
 
-FailureDescription describeFailure(const IoFailure& failure);
+// A system code is named by the table of texts only where the system's codes mean
+// what those texts say.
+FailureDescription describeFailure(const IoFailure& failure, bool systemCodesMatchReportTexts);
 FailureDescription describeFailure(const FloatTrap& failure);
 FailureDescription describeFailure(const OutOfMemoryFailure& failure);
 

@@ -67,6 +67,10 @@ public:
 
     void writeError(std::string_view text) override { (void)writeAll(STDERR_FILENO, text.data(), text.size()); }
 
+    // errno values share numbers with the Windows codes of the report's texts
+    // (5 is EIO here, "File access denied" there).
+    bool systemCodesMatchReportTexts() override { return false; }
+
     std::string executableFileName() override {
         char path[4096];
         const ssize_t length = readlink("/proc/self/exe", path, sizeof path);

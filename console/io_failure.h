@@ -8,6 +8,7 @@ namespace naroze {
 struct IoFailure {
     int code;
     std::uintptr_t location;  // code address of the check
+    bool fromSystem = false;  // the operating system's error code, not one of the program's own
 };
 
 // An answer line larger than the memory the program can have.

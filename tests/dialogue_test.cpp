@@ -84,6 +84,38 @@ TEST(Dialogue, AFailedFinalWriteIsReportedNotLost) {
 
 const std::string kTypicalInput = "100\r\n200\r\n300\r\n600\r\nX\r\n200\r\n\r\n";
 
+// A report names only the cause the system reported: where the system's codes
+// are not the home platform's (errno 5 is EIO, not "File access denied"), a
+// system code is shown by its number; the program's own codes keep their texts.
+TEST(DialogueReports, SystemCodesByTheirNumberWhereTheyMeanSomethingElse) {
+    struct Case {
+        bool codesMatch;
+        int readCode, writeCode;
+        std::string input;
+        std::string message;
+    };
+    const Case cases[] = {
+        {true, 0, 5, kTypicalInput, "File access denied."},
+        {false, 0, 5, kTypicalInput, "I/O error 5."},
+        {false, 0, 4, kTypicalInput, "I/O error 4."},
+        {false, 0, 101, kTypicalInput, "I/O error 101."},
+        {true, 2, 0, kTypicalInput, "File not found."},
+        {false, 2, 0, kTypicalInput, "I/O error 2."},
+        {false, 0, 0, "12,5\r\n", "Invalid numeric input."},
+    };
+    for (const Case& c : cases) {
+        FakeHandles handles;
+        handles.codesMatchReportTexts = c.codesMatch;
+        handles.inputChunks = {c.input};
+        handles.readFailureCode = c.readCode;
+        handles.failingWrite = c.writeCode != 0 ? 0 : -1;
+        handles.writeFailureCode = c.writeCode;
+        EXPECT_EQ(runProgram(handles), 1) << c.message;
+        EXPECT_NE(handles.standardError.find("\r\n" + c.message + "\r\n\r\n"), std::string::npos)
+            << c.message << ": " << handles.standardError;
+    }
+}
+
 // On a console every line end is one write call, so failing call k fails the
 // check of the k-th line; what came before it stays written.
 TEST(DialogueFaults, AWriteFailureAtEveryCheckIsReportedAndKeepsTheEarlierLines) {

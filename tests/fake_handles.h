@@ -20,6 +20,7 @@ public:
     int readFailureCode = 0;               // the code of every read, when not 0
     int writeFailureCode = 0;              // the code of the write call numbered failingWrite
     int failingWrite = -1;                 // counted from 0; -1 for none
+    bool codesMatchReportTexts = true;     // as on Windows; false as on Linux
 
     std::vector<std::string> writes;       // each successful write call
     std::string standardError;
@@ -65,6 +66,7 @@ public:
         return 0;
     }
     void writeError(std::string_view text) override { standardError.append(text); }
+    bool systemCodesMatchReportTexts() override { return codesMatchReportTexts; }
     std::string executableFileName() override { return "naroze"; }
     std::uintptr_t imageBase() override { return 0; }
 

@@ -7,6 +7,9 @@
                                          collected, while the program waits
   handover_test.py early_close COMMAND... the reader closes the pipe after the first
                                          block: the failed write is reported (Linux)
+  handover_test.py hung_up_terminal COMMAND... the terminal's other end closes after the
+                                         first prompt: the next write fails with EIO, and the
+                                         report gives its number, not a text of another cause
 """
 
 import os
@@ -127,9 +130,23 @@ def early_close(command):
         raise AssertionError(f"got {len(first)} bytes, exit status {status}, report {stderr!r}")
 
 
+def hung_up_terminal(command):
+    master, slave = pty.openpty()
+    tty.setraw(slave)
+    process = subprocess.Popen(command, stdin=slave, stdout=slave, stderr=subprocess.PIPE, close_fds=True)
+    os.close(slave)
+    read_until(master, PROMPT_A_X)
+    os.close(master)  # as a closed ssh session leaves it
+    stderr = process.stderr.read()
+    status = process.wait(timeout=20)
+    if status != 1 or not stderr.endswith(b"\r\nI/O error 5.\r\n\r\n"):
+        raise AssertionError(f"exit status {status}, report {stderr!r}")
+
+
 def main():
     mode, command = sys.argv[1], sys.argv[2:]
-    {"terminal": terminal, "pipe": pipe, "early_close": early_close}[mode](command)
+    {"terminal": terminal, "pipe": pipe, "early_close": early_close,
+     "hung_up_terminal": hung_up_terminal}[mode](command)
     print(f"handover {mode}: 1 passed, 0 failed")
 
 
