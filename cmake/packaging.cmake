@@ -6,14 +6,34 @@ if(WIN32)
   install(FILES docs/guide.en.md docs/guide.pl.md docs/frame.svg DESTINATION .)
 else()
   install(TARGETS naroze naroze-batch RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(FILES docs/naroze.1 docs/naroze-batch.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  install(FILES docs/guide.en.md docs/guide.pl.md docs/frame.svg README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  # The manual page names where the guide is, under whatever prefix it is
+  # installed; manual pages and the changelog go compressed, as Debian keeps them.
+  install(CODE "
+    set(NAROZE_DOC_DIR \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DOCDIR}\")
+    configure_file(\"${PROJECT_SOURCE_DIR}/docs/naroze.1.in\" \"${PROJECT_BINARY_DIR}/naroze.1\" @ONLY)
+    foreach(page naroze.1 naroze-batch.1 changelog)
+      if(page STREQUAL naroze.1)
+        set(source \"${PROJECT_BINARY_DIR}/naroze.1\")
+      else()
+        set(source \"${PROJECT_SOURCE_DIR}/docs/\${page}\")
+      endif()
+      execute_process(COMMAND gzip -9nc \"\${source}\" OUTPUT_FILE \"${PROJECT_BINARY_DIR}/\${page}.gz\"
+                      COMMAND_ERROR_IS_FATAL ANY)
+    endforeach()")
+  install(FILES ${PROJECT_BINARY_DIR}/naroze.1.gz ${PROJECT_BINARY_DIR}/naroze-batch.1.gz
+          DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${PROJECT_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES docs/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME naroze)
+  # The README links to docs/guide.*.md: the guide keeps that place beside it.
+  install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES docs/debian-copyright DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
+  install(FILES docs/guide.en.md docs/guide.pl.md docs/frame.svg DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 endif()
 
 set(CPACK_PACKAGE_NAME naroze)
 set(CPACK_PACKAGE_VENDOR "naroze")
-set(CPACK_PACKAGE_CONTACT "naroze developers <naroze@localhost>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "the point where a line crosses the frame line through a map sheet's corner")
+set(CPACK_PACKAGE_CONTACT "the naroze authors <authors@naroze.invalid>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "point where a line crosses the frame line through a map sheet's corner")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_STRIP_FILES ON)
 if(WIN32)
@@ -36,6 +56,6 @@ else()
   endif()
   # The program is linked statically: it depends on no other package.
   set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-      "Given two points A and B of a straight line and one coordinate of a corner of a map\n sheet's section frame, prints the point where line AB crosses the frame line.\n naroze-batch does the same for lists of records, with the same digits.")
+      "Given two points A and B of a straight line and one coordinate of a corner\n of a map sheet's section frame, naroze prints the point where line AB\n crosses the frame line. naroze-batch does the same for lists of records,\n with the same digits.")
 endif()
 include(CPack)
