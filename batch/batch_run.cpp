@@ -261,8 +261,10 @@ private:
         const auto records = static_cast<unsigned long long>(records_);
         const auto rate = static_cast<unsigned long long>(static_cast<double>(records_) / elapsed);
         if (totalKnown_ && total_ > 0) {
-            const auto percent = static_cast<unsigned>(100.0 * static_cast<double>(read_) / static_cast<double>(total_));
-            length = std::snprintf(text, sizeof text, "\r%llu records, %u%% read, %llu records/s", records, percent, rate);
+            const double share = static_cast<double>(read_) / static_cast<double>(total_);
+            const auto percent = static_cast<unsigned>(100.0 * share);
+            length = std::snprintf(text, sizeof text, "\r%llu records, %u%% read, %llu records/s", records, percent,
+                                   rate);
         } else {
             length = std::snprintf(text, sizeof text, "\r%llu records, %llu records/s", records, rate);
         }

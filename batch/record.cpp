@@ -26,16 +26,17 @@ std::string_view trimmed(std::string_view s, char delimiter) {
 }
 
 // The first blank or tab from `p` on, or `end`: eight bytes at a time while
-// eight are left, as a field is a dozen characters or more.
+// eight are left. Of the marks of bytes equal to a blank or a tab, the lowest is
+// exact (those above it may be false), and that is the one taken.
 const char* nextBlank(const char* p, const char* end) {
     constexpr std::uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
-    auto hasZeroByte = [](std::uint64_t v) { return ((v - kOnes) & ~v & kHighs) != 0; };
+    auto zeroBytes = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
     if constexpr (std::endian::native == std::endian::little) {
-        while (end - p >= 8) {
+        for (; end - p >= 8; p += 8) {
             std::uint64_t word;
             std::memcpy(&word, p, 8);
-            if (hasZeroByte(word ^ (kOnes * ' ')) || hasZeroByte(word ^ (kOnes * '\t'))) break;
-            p += 8;
+            const std::uint64_t marks = zeroBytes(word ^ (kOnes * ' ')) | zeroBytes(word ^ (kOnes * '\t'));
+            if (marks != 0) return p + std::countr_zero(marks) / 8;
         }
     }
     while (p != end && *p != ' ' && *p != '\t') ++p;

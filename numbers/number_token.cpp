@@ -1,6 +1,8 @@
 #include "numbers/number_token.h"
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "extended/float_trap.h"
 #include "numbers/powers_of_ten_table.h"
@@ -18,6 +20,50 @@ constexpr int kExponentSaturation = 100000;
 constexpr std::uint64_t kLargestExactBeforeDigit = (UINT64_MAX - 9) / 10;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+constexpr std::uint64_t kTenToThe[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
+// Up to eight characters from `p` as one word, the first in the lowest byte; the
+// bytes past `end` are zero. Nothing outside the token is read.
+[[gnu::always_inline]] inline bool loadEight(const char* p, const char* end, const char* begin, std::uint64_t& word) {
+    if (end - p >= 8) {
+        std::memcpy(&word, p, 8);
+        return true;
+    }
+    if (p == end || end - begin < 8) return false;
+    std::memcpy(&word, end - 8, 8);  // ends where the token ends; the bytes before p shifted out
+    word >>= 8 * (8 - (end - p));
+    return true;
+}
+
+// The run of digits from `p` on, gathered into `exact` as value * 10 + digit
+// (wrapping once the budget of 19 digits is spent; the caller gathers again
+// then), eight at a time where the token holds eight more bytes.
+[[gnu::always_inline]] inline const char* gatherDigits(const char* p, const char* end, const char* begin,
+                                                       std::uint64_t& exact, int& budget) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::uint64_t word;
+        while (loadEight(p, end, begin, word)) {
+            const std::uint64_t values = word - 0x3030303030303030u;  // a digit's byte is now 0 to 9
+            // Bytes that are no digit: 10 or more. Borrows and carries run only into
+            // the bytes after the first such byte, which are not looked at.
+            const std::uint64_t noDigit = ((values + 0x7676767676767676u) | values) & 0x8080808080808080u;
+            const int count = noDigit == 0 ? 8 : std::countr_zero(noDigit) / 8;
+            if (count == 0) return p;
+            // The run in the highest bytes, zeros before it: eight digits with leading zeros.
+            std::uint64_t v = values << (8 * (8 - count));
+            v = v * 10 + (v >> 8);
+            v = (((v & 0x000000FF000000FFu) * 0x000F424000000064u) +
+                 (((v >> 16) & 0x000000FF000000FFu) * 0x0000271000000001u)) >> 32;
+            exact = exact * kTenToThe[count] + (v & 0xFFFFFFFFu);
+            budget -= count;
+            p += count;
+            if (count < 8) return p;
+        }
+    }
+    for (unsigned d; p != end && (d = static_cast<unsigned>(*p - '0')) <= 9; ++p, --budget) exact = exact * 10 + d;
+    return p;
+}
 
 // The digits as one integer, value * 10 + digit, each of the two operations
 // rounded to nearest in extended precision. Only reached for digit strings whose
@@ -64,12 +110,12 @@ bool numberFromToken(std::string_view token, double& result) {
     std::uint64_t exact = 0;
     int budget = 19;
     const char* const integerBegin = p;
-    for (unsigned d; p != end && (d = static_cast<unsigned>(*p - '0')) <= 9; ++p, --budget) exact = exact * 10 + d;
+    p = gatherDigits(p, end, token.data(), exact, budget);
     const char* const integerEnd = p;
     const char* fractionBegin = p;
     if (p != end && *p == '.') {
         fractionBegin = ++p;
-        for (unsigned d; p != end && (d = static_cast<unsigned>(*p - '0')) <= 9; ++p, --budget) exact = exact * 10 + d;
+        p = gatherDigits(p, end, token.data(), exact, budget);
     }
     const int fractionDigits = static_cast<int>(p - fractionBegin);
     const char* const digitsEnd = p;
