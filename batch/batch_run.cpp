@@ -62,10 +62,8 @@ void answerLines(const std::string_view* lines, std::size_t count, std::uint64_t
 
 class Run {
 public:
-    Run(const Options& options, BatchSystem& system) : options_(options), system_(system) {
-        lineEnd_ = system.lineEnd();
-        errorIsTerminal_ = system.errorIsTerminal();
-    }
+    Run(const Options& options, BatchSystem& system)
+        : options_(options), system_(system), lineEnd_(system.lineEnd()), errorIsTerminal_(system.errorIsTerminal()) {}
 
     int all() {
         std::vector<std::string> inputs = options_.inputs;

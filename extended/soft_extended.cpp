@@ -84,6 +84,10 @@ U128 multiply64(std::uint64_t a, std::uint64_t b) {
 // the 128 quotient bits of a restoring division, the first the integer bit.
 U128 divideSignificands(std::uint64_t x, std::uint64_t y, bool& inexact) {
 #if defined(__SIZEOF_INT128__)
+    if (y == 0) {  // an unnormal divisor: what the restoring division gives
+        inexact = false;
+        return {UINT64_MAX, UINT64_MAX};
+    }
     // Two steps of long division by 64-bit digits.
     const Native128 first = static_cast<Native128>(x) << 63;
     const std::uint64_t high = static_cast<std::uint64_t>(first / y);
@@ -191,6 +195,7 @@ ExtendedBits addMagnitudes(ExtendedBits a, ExtendedBits b, bool subtractB) {
 
 // Shifts a subnormal significand up to a set integer bit, lowering the exponent.
 void normalize(Unpacked& u) {
+    if (u.significand == 0) return;  // an unnormal zero significand has no bit to bring up
     int shift = leadingZeros64(u.significand);
     u.significand <<= shift;
     u.exponent -= shift;

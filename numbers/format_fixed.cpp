@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #include "extended/extended.h"
 #include "numbers/powers_of_ten_table.h"
@@ -43,7 +44,7 @@ bool roundUpAt(char* digits, std::size_t position) {
 
 // `n` below 10^9 as exactly nine digits.
 void writeNineDigits(char* out, std::uint32_t n) {
-    for (std::size_t i = 9; i > 1; i -= 2, n /= 100) std::memcpy(out + i - 2, kDigitPairs + 2 * (n % 100), 2);
+    for (std::size_t i = 9; i > 1; i -= 2, n /= 100) std::memcpy(out + i - 2, kDigitPairs + std::size_t{2} * (n % 100), 2);
     out[0] = static_cast<char>('0' + n);
 }
 
@@ -104,10 +105,9 @@ std::size_t writeFixedField(char* out, double value, int width, int decimals) {
     std::memcpy(&doubleBits, &value, sizeof doubleBits);
     const int doubleExponent = static_cast<int>((doubleBits >> 52) & 0x7FF);
     if (doubleExponent == 0x7FF) {
-        const char* text = (doubleBits << 12) != 0 ? "Nan" : (doubleBits >> 63) != 0 ? "-Inf" : "+Inf";
-        const std::size_t length = std::strlen(text);
-        std::memcpy(out, text, length);
-        return padInPlace(out, length, width);
+        const std::string_view text = (doubleBits << 12) != 0 ? "Nan" : (doubleBits >> 63) != 0 ? "-Inf" : "+Inf";
+        text.copy(out, text.size());
+        return padInPlace(out, text.size(), width);
     }
     const bool negative = (doubleBits >> 63) != 0;
 

@@ -17,13 +17,14 @@
 #include "numbers/powers_of_ten_table.h"
 #include "reference/exact_model.h"
 #include "seeded_random.h"
+#include "test_counts.h"
 
 namespace naroze {
 namespace {
 
 using reference::Outcome;
 
-constexpr long kCasesPerAlgorithm = 1'000'000;
+const long kCasesPerAlgorithm = testing_support::scaledCount(1'000'000);
 
 using Random = testing_support::SeededRandom;
 
@@ -190,7 +191,7 @@ TEST(ExactReference, FixedField) {
 TEST(ExactReference, FixedFieldWithAnyDecimals) {
     Random r{0x44454349u};
     long mismatches = 0;
-    constexpr long kCases = kCasesPerAlgorithm / 4;
+    const long kCases = kCasesPerAlgorithm / 4;
     for (long i = 0; i < kCases; ++i) {
         const double value = randomDouble(r);
         const int decimals = static_cast<int>(r.below(18));

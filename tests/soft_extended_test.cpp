@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "seeded_random.h"
+#include "test_counts.h"
 
 #if NAROZE_TEST_HAS_X87
 #include <cfenv>
@@ -160,7 +161,7 @@ std::uint64_t doubleBits(double d) {
 }
 
 constexpr std::uint64_t kSeed = 20261215;
-constexpr long kOperations = 10'000'000;
+constexpr long kFullOperations = 10'000'000;
 // What the x87 unit gives for these operations, as a digest: x86 builds check
 // every operation against the unit itself, other processors check this.
 constexpr std::uint64_t kX87Digest = 0x0F0E81CA495D937Au;
@@ -170,6 +171,7 @@ TEST(SoftExtended, MatchesTheX87UnitOnSeededOperations) {
     const unsigned short controlWord = 0x137F;  // 64-bit significand, to nearest, all masked
     __asm__ volatile("fldcw %0" : : "m"(controlWord));
 #endif
+    const long kOperations = testing_support::scaledCount(kFullOperations);
     SplitMix64 random{kSeed};
     Digest digest;
     long mismatches = 0, compared = 0;
@@ -238,7 +240,10 @@ TEST(SoftExtended, MatchesTheX87UnitOnSeededOperations) {
                 mismatches);
     std::printf("soft extended digest: %016" PRIX64 "\n", digest.value);
     EXPECT_EQ(mismatches, 0);
-    EXPECT_EQ(digest.value, kX87Digest);
+    // The digest is of the full count; a share of it is checked against the unit alone.
+    if (kOperations == kFullOperations) {
+        EXPECT_EQ(digest.value, kX87Digest);
+    }
 }
 
 }  // namespace
