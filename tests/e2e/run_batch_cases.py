@@ -23,7 +23,7 @@ import tempfile
 TIMEOUT_SECONDS = 60
 
 
-def run_case(case, command, platform):
+def run_case(case, command, platform, timeout=TIMEOUT_SECONDS):
     line_end = "\r\n" if platform == "windows" else "\n"
     with tempfile.TemporaryDirectory() as folder:
         for name, text in case.get("files", {}).items():
@@ -35,7 +35,7 @@ def run_case(case, command, platform):
         argv = shlex.split(command) + case.get("args", [])
         for attempt in range(2):  # a start that stalls is tried once more
             try:
-                process = subprocess.run(argv, input=stdin_bytes, cwd=folder, timeout=TIMEOUT_SECONDS,
+                process = subprocess.run(argv, input=stdin_bytes, cwd=folder, timeout=timeout,
                                          stdout=stdout if stdout else subprocess.PIPE, stderr=subprocess.PIPE)
                 break
             except subprocess.TimeoutExpired:
@@ -60,6 +60,7 @@ def main():
     parser.add_argument("--command", required=True)
     parser.add_argument("--platform", default="linux")
     parser.add_argument("--case", action="append")
+    parser.add_argument("--timeout", type=float, default=TIMEOUT_SECONDS)
     parser.add_argument("file")
     args = parser.parse_args()
     with open(args.file) as f:
@@ -74,7 +75,7 @@ def main():
             print(f"skip {case['name']} (not on {args.platform})")
             skipped += 1
             continue
-        problems = run_case(case, args.command, args.platform)
+        problems = run_case(case, args.command, args.platform, args.timeout)
         if problems:
             failed += 1
             print(f"FAIL {case['name']}")

@@ -54,7 +54,18 @@ def child_setup(stdin_mode, stdout_mode):
     return setup
 
 
-def run_case(case, fragments, command, module, codes):
+def run_case(case, fragments, command, module, codes, timeout=TIMEOUT_SECONDS):
+    """A start that stalls (Wine does, about once in 500) is tried once more."""
+    try:
+        return run_case_once(case, fragments, command, module, codes, timeout)
+    except subprocess.TimeoutExpired:
+        try:
+            return run_case_once(case, fragments, command, module, codes, timeout)
+        except subprocess.TimeoutExpired:
+            return [f"no end within {timeout} s, twice"]
+
+
+def run_case_once(case, fragments, command, module, codes, timeout):
     stdin_mode = case.get("stdin_mode", "bytes")
     stdout_mode = case.get("stdout_mode", "pipe")
     stdin_bytes = case.get("stdin", "").encode("latin-1")
@@ -83,8 +94,12 @@ def run_case(case, fragments, command, module, codes):
                                preexec_fn=child_setup(stdin_mode, stdout_mode))
     for fd in files_to_close:
         os.close(fd)
-    stdout, stderr = process.communicate(stdin_bytes if stdin_arg == subprocess.PIPE else None,
-                                         timeout=TIMEOUT_SECONDS)
+    try:
+        stdout, stderr = process.communicate(stdin_bytes if stdin_arg == subprocess.PIPE else None, timeout=timeout)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.communicate()
+        raise
     stdout = stdout or b""
 
     failures = []
@@ -108,6 +123,7 @@ def main():
     parser.add_argument("--code", action="append", default=[], help="NAME=VALUE, a platform's error code")
     parser.add_argument("--case", action="append", help="run only these cases")
     parser.add_argument("--list", action="store_true", help="print the names of the cases")
+    parser.add_argument("--timeout", type=float, default=TIMEOUT_SECONDS, help="seconds a run may take")
     parser.add_argument("case_files", nargs="+")
     args = parser.parse_args()
 
@@ -127,7 +143,7 @@ def main():
             if args.platform not in case.get("platforms", [args.platform]):
                 skipped += 1
                 continue
-            failures = run_case(case, fragments, command, args.module, codes)
+            failures = run_case(case, fragments, command, args.module, codes, args.timeout)
             if failures:
                 failed += 1
                 print(f"FAIL {case['name']}")
