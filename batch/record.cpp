@@ -117,13 +117,14 @@ FieldFault readNumberField(std::string_view field, bool decimalComma, double& va
     }
 }
 
+// A number too large for a double is the dialogue's overflow, as it reports it;
+// an invalid one names its field.
 void appendFieldFault(TextBuffer& out, FieldFault fault, std::size_t field) {
-    switch (fault) {
-    case FieldFault::overflow: out.append("ERROR EOverflow: Floating point overflow in field "); break;
-    case FieldFault::decimalComma:
-    case FieldFault::invalid:
-    case FieldFault::none: out.append("ERROR EInOutError: Invalid numeric input in field "); break;
+    if (fault == FieldFault::overflow) {
+        out.append("ERROR EOverflow: Floating point overflow");
+        return;
     }
+    out.append("ERROR EInOutError: Invalid numeric input in field ");
     appendDecimal(out, field + 1);
     if (fault == FieldFault::decimalComma) out.append(" (a decimal comma: write a point, or use --decimal-comma)");
 }

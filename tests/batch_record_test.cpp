@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
         RecordCase{"1 1 1 1 Y 1", "ERROR EInvalidOp: Invalid floating point operation", kFailed},
         RecordCase{"1e6000 0 1e6000 1 X 1", "ERROR EInvalidOp: Invalid floating point operation", kFailed},
         RecordCase{"0 0 1e-300 1e300 X 1e10", "ERROR EOverflow: Floating point overflow", kFailed},
-        RecordCase{"0 0 1 1 X 1e309", "ERROR EOverflow: Floating point overflow in field 6", kFailed},
+        RecordCase{"0 0 1 1 X 1e309", "ERROR EOverflow: Floating point overflow", kFailed},
         RecordCase{"12,5 0 1 1 X 2",
                    "ERROR EInOutError: Invalid numeric input in field 1 (a decimal comma: write a point, or use "
                    "--decimal-comma)",
