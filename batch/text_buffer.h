@@ -19,6 +19,7 @@ public:
     void commit(std::size_t n) { size_ += n; }
 
     void append(std::string_view text) {
+        if (text.empty()) return;  // an empty view may have no data at all
         std::memcpy(room(text.size()), text.data(), text.size());
         size_ += text.size();
     }
