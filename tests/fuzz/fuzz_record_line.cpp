@@ -1,6 +1,7 @@
-// Any line under any record format: a blank or comment line comes back as it is,
-// a record gives either its two coordinates (after its six fields with --echo)
-// or one line beginning with "ERROR ", and nothing else may happen.
+// Any line under any record format (its first two bytes choose the format): a
+// blank or comment line comes back as it is, a record gives either its two
+// coordinates (after its six fields with --echo) or one line beginning with
+// "ERROR ", and nothing else may happen.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -10,14 +11,14 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     naroze::setFloatingPointMode();
-    if (size < 1) return 0;
+    if (size < 2) return 0;
     const char delimiters[] = {0, ',', ';', '\t'};
     naroze::batch::RecordFormat format;
     format.delimiter = delimiters[data[0] & 3];
     format.decimalComma = (data[0] & 4) != 0 && format.delimiter != ',';
     format.echo = (data[0] & 8) != 0;
-    format.decimals = (data[0] >> 4) + (data[0] >> 7);  // 0 to 16, and 17
-    const std::string_view line(reinterpret_cast<const char*>(data + 1), size - 1);
+    format.decimals = data[1] % 18;
+    const std::string_view line(reinterpret_cast<const char*>(data + 2), size - 2);
 
     naroze::batch::TextBuffer out;
     const naroze::batch::LineKind kind = naroze::batch::answerLine(line, format, out);
