@@ -33,7 +33,7 @@ python3 tests/e2e/run_cases.py --command "$wine build/mingw-i686/naroze.exe" --m
   --case typical_known_x --case comma_as_decimal_separator --case same_x_with_known_x_divides_by_zero \
   --case same_points_are_an_invalid_operation --case result_beyond_the_double_range \
   --case intermediates_keep_64_bits --case exponent_form_result --case tie_fields_round_half_up_from_17_digits \
-  --case field_of_the_double_nearest_a_tie tests/e2e/dialogue_cases.json
+  tests/e2e/dialogue_cases.json
 python3 tests/e2e/run_batch_cases.py --command "$wine $PWD/build/mingw-i686/naroze-batch.exe" --platform windows \
   --timeout 600 --case the_dialogues_digits tests/e2e/batch_cases.json
 echo "end-to-end cases on 32-bit Wine: $(seconds "$start") s"

@@ -86,6 +86,9 @@ TEST(BatchRun, FailedWriteEndsTheRunWithItsCause) {
 
 // Many records, some failing, in pieces of odd sizes: the answers of the shared
 // runs are joined in order, line numbers included, as one line at a time gives.
+// The records tell 64-bit intermediates from 53-bit ones (A=(0,0), B=(3,1), X,
+// 3.015 gives 1.01, not 1.00), so a second thread left in the mode a Windows
+// thread starts in would show.
 TEST(BatchRun, LongRunsGiveTheAnswersOfOneLineAtATime) {
     testing_support::SeededRandom r{0x42415443u};
     std::string input, expectedOutput, expectedErrors;
@@ -93,7 +96,7 @@ TEST(BatchRun, LongRunsGiveTheAnswersOfOneLineAtATime) {
         const unsigned kind = static_cast<unsigned>(r.below(10));
         std::string line = kind == 0   ? "0 0 0 5 X 1"
                            : kind == 1 ? "# note " + std::to_string(i)
-                                       : "0 0 2 2 X " + std::to_string(i);
+                                       : "0 0 3 1 X " + std::to_string(i % 10) + ".015";
         input += line + (kind == 2 ? "\r\n" : "\n");
         TextBuffer answer;
         answerLine(line, RecordFormat{}, answer);
