@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 .ci/register_qemu_i386.sh
 export WINEDEBUG=-all WINEARCH=win32 WINEPREFIX="${NAROZE_WINEPREFIX32:-$HOME/.wine-naroze-ci32}"
-export WINEDLLOVERRIDES="mscoree,mshtml="  # no offer to install Mono or Gecko
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"  # no Mono or Gecko offer, no menu entries
 wine=/usr/lib/wine/wine
 server=/usr/lib/wine/wineserver
 seconds() { echo $(( $(date +%s) - $1 )); }
