@@ -15,7 +15,10 @@ seconds() { echo $(( $(date +%s) - $1 )); }
 start=$(date +%s)
 "$server" -k 2>/dev/null || true
 "$wine" wineboot --init >/dev/null 2>&1 </dev/null || true
-"$server" -w
+# Emulated, the services the prefix's making leaves running never end by
+# themselves, and a wait for the server would last for ever: they are ended.
+"$wine" wineboot --shutdown >/dev/null 2>&1 </dev/null || true
+timeout 120 "$server" -w || "$server" -k
 "$server" -p
 trap '"$server" -k 2>/dev/null || true' EXIT
 "$wine" wineboot >/dev/null 2>&1 </dev/null || true  # the services, apart from the tests' pipes
