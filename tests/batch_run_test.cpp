@@ -88,7 +88,7 @@ TEST(BatchRun, FailedWriteEndsTheRunWithItsCause) {
 // runs are joined in order, line numbers included, as one line at a time gives.
 // The records tell 64-bit intermediates from 53-bit ones (A=(0,0), B=(3,1), X,
 // 3.015 gives 1.01, not 1.00), so a second thread left in the mode a Windows
-// thread starts in would show.
+// thread starts in would show there (Wine starts its threads at 64 bits).
 TEST(BatchRun, LongRunsGiveTheAnswersOfOneLineAtATime) {
     testing_support::SeededRandom r{0x42415443u};
     std::string input, expectedOutput, expectedErrors;
