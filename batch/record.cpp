@@ -4,7 +4,6 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <optional>
 
 #include "extended/float_trap.h"
 #include "geometry/interpolate_corner.h"
@@ -97,23 +96,18 @@ FieldFault readNumberField(std::string_view field, bool decimalComma, double& va
     const bool hasComma = token.find(',') != std::string_view::npos;
     if (hasComma) {
         std::memcpy(copy, token.data(), token.size());
-        if (!decimalComma) {
-            // Named as what it is when a point in its place would make a number.
-            std::replace(copy, copy + token.size(), ',', '.');
-            try {
-                double ignored;
-                return numberFromToken({copy, token.size()}, ignored) ? FieldFault::decimalComma : FieldFault::invalid;
-            } catch (const FloatTrap&) {
-                return FieldFault::decimalComma;
-            }
-        }
         std::replace(copy, copy + token.size(), ',', '.');
         token = {copy, token.size()};
     }
+    // Without --decimal-comma a comma is an error, named as what it is when a
+    // point in its place would make a number.
+    const bool commaRefused = hasComma && !decimalComma;
     try {
-        return numberFromToken(token, value) ? FieldFault::none : FieldFault::invalid;
+        const bool isNumber = numberFromToken(token, value);
+        if (commaRefused) return isNumber ? FieldFault::decimalComma : FieldFault::invalid;
+        return isNumber ? FieldFault::none : FieldFault::invalid;
     } catch (const FloatTrap&) {
-        return FieldFault::overflow;
+        return commaRefused ? FieldFault::decimalComma : FieldFault::overflow;
     }
 }
 
