@@ -19,8 +19,10 @@ namespace {
 constexpr std::size_t kReadBlock = std::size_t{256} << 10;
 constexpr std::size_t kOutputBlock = std::size_t{1} << 20;
 constexpr std::size_t kErrorBlock = std::size_t{64} << 10;
+#if NAROZE_BATCH_THREADS
 // Below this many lines a second thread costs more than it saves.
 constexpr std::size_t kLinesWorthSharing = 2048;
+#endif
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kProgram = "naroze-batch: ";
 
@@ -166,10 +168,10 @@ private:
         const std::size_t count = lines.size() - first;
         if (count == 0) return;
         const std::string_view* rest = lines.data() + first;
-        const std::size_t half = shareWork() && count >= kLinesWorthSharing ? count / 2 : count;
         Answers own;
         Answers shared;
 #if NAROZE_BATCH_THREADS
+        const std::size_t half = shareWork() && count >= kLinesWorthSharing ? count / 2 : count;
         std::exception_ptr sharedFailure;
         std::thread helper;
         if (half < count) {

@@ -1,0 +1,433 @@
+#!/usr/bin/python3
+"""The page in headless Chromium, driven by Selenium: the dialogue's cases typed
+answer by answer, opened from disk and from a local web server; the sketch; the
+list panel through its controls; window.naroze.runBatch beside the native batch
+tool.
+
+  page_test.py --page build/wasm/naroze.html [--native-batch build/release/naroze-batch]
+               [--screenshot docs/page-phone.png] [unittest options]
+"""
+
+import argparse
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+from selenium import webdriver
+from selenium.webdriver.chrome.options import Options
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.support.ui import Select
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+E2E = os.path.join(HERE, "..", "e2e")
+sys.path.insert(0, E2E)
+import batch_vs_dialogue  # noqa: E402  (the seeded records)
+from run_cases import expand, stderr_pattern  # noqa: E402
+
+ARGS = None
+PAGE_LIMIT_BYTES = 250 * 1000
+TYPEABLE = re.compile(r"[\x20-\x7e]*")
+
+
+def new_driver(download_dir):
+    options = Options()
+    for flag in ("--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                 "--allow-file-access-from-files", f"--user-data-dir={tempfile.mkdtemp(prefix='naroze-chromium-')}"):
+        options.add_argument(flag)
+    options.binary_location = "/usr/bin/chromium"
+    options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+    options.add_experimental_option("prefs", {"download.default_directory": download_dir,
+                                              "download.prompt_for_download": False})
+    driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+    driver.execute_cdp_cmd("Page.setDownloadBehavior", {"behavior": "allow", "downloadPath": download_dir})
+    return driver
+
+
+def wait_for(condition, what, timeout=10.0):
+    end = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > end:
+            raise AssertionError(f"timed out waiting for {what}")
+        time.sleep(0.005)
+
+
+def typed_lines(case):
+    """The answers of a case that a user can type, or why it cannot be typed."""
+    if "platforms" in case or "stdin_mode" in case or "stdout_mode" in case:
+        return None, "needs a terminal, a pipe or a system error"
+    if case.get("needs_end_of_input"):
+        return None, "needs the end of the input"
+    stdin = case.get("stdin", "")
+    if not stdin.endswith("\r\n"):
+        return None, "needs the end of the input"
+    lines = stdin[:-2].split("\r\n")
+    if not all(TYPEABLE.fullmatch(line) for line in lines):
+        return None, "has bytes that cannot be typed"
+    return lines, None
+
+
+class Page:
+    """The opened page and what a user does with it."""
+
+    def __init__(self, driver, url):
+        self.driver = driver
+        self.url = url
+
+    def open(self):
+        self.driver.get(self.url)
+        wait_for(lambda: self.js("return !!(window.naroze && naroze.waiting())"), "the first prompt")
+
+    def js(self, script, *args):
+        return self.driver.execute_script(script, *args)
+
+    def by_id(self, name):
+        return self.driver.find_element("id", name)
+
+    def type_answers(self, lines):
+        """Each answer after the dialogue waits for it; an ended dialogue takes no more."""
+        box = self.by_id("answer")
+        for line in lines:
+            wait_for(lambda: self.js("return naroze.waiting() || naroze.status() !== null"), "a prompt")
+            if self.js("return naroze.status()") is not None:
+                break
+            box.send_keys(line + Keys.ENTER)
+        wait_for(lambda: self.js("return naroze.status() !== null"), "the end of the dialogue")
+
+    def results(self):
+        return self.js("return [naroze.output(), naroze.report(), naroze.status()]")
+
+    def severe_logs(self):
+        return [entry for entry in self.driver.get_log("browser") if entry["level"] == "SEVERE"]
+
+
+class PageTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.page_file = os.path.abspath(ARGS.page)
+        # Alone in a folder of its own: anything it fetched beside itself would be missing.
+        cls.alone = tempfile.mkdtemp(prefix="naroze-page-")
+        shutil.copy(cls.page_file, cls.alone)
+        cls.downloads = tempfile.mkdtemp(prefix="naroze-downloads-")
+        cls.server_log = tempfile.TemporaryFile(mode="w+")
+        cls.server = subprocess.Popen(
+            ["/usr/bin/python3", "-m", "http.server", "--bind", "127.0.0.1", "0", "--directory", cls.alone],
+            stdout=subprocess.PIPE, stderr=cls.server_log, text=True)
+        port = re.search(r"port (\d+)", cls.server.stdout.readline()).group(1)
+        cls.urls = {"file": "file://" + os.path.join(cls.alone, os.path.basename(cls.page_file)),
+                    "http": f"http://127.0.0.1:{port}/{os.path.basename(cls.page_file)}"}
+        cls.driver = new_driver(cls.downloads)
+        cls.page = Page(cls.driver, cls.urls["file"])
+        with open(os.path.join(E2E, "dialogue_cases.json"), encoding="utf-8") as f:
+            cls.dialogue = json.load(f)
+        with open(os.path.join(E2E, "batch_cases.json"), encoding="utf-8") as f:
+            cls.batch_cases = json.load(f)["cases"]
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.driver.quit()
+        cls.server.terminate()
+        cls.server.wait()
+
+    def case(self, name):
+        return next(c for c in self.dialogue["cases"] if c["name"] == name)
+
+    def check_dialogue(self, page, case):
+        output, report, status = page.results()
+        fragments = self.dialogue["fragments"]
+        self.assertEqual(output, expand(case["stdout"], fragments))
+        expected_report = expand(case.get("stderr", []), fragments)
+        self.assertIsNotNone(stderr_pattern(expected_report, "naroze", {}).fullmatch(report), report)
+        self.assertEqual(status, case["status"])
+
+    def test_dialogue_cases_typed_answer_by_answer(self):
+        skipped = {}
+        typed = 0
+        for origin, url in self.urls.items():
+            page = Page(self.driver, url)
+            for case in self.dialogue["cases"]:
+                lines, why = typed_lines(case)
+                if lines is None:
+                    skipped[why] = skipped.get(why, 0) + 1
+                    continue
+                with self.subTest(origin=origin, case=case["name"]):
+                    page.open()
+                    page.type_answers(lines)
+                    self.check_dialogue(page, case)
+                    self.assertEqual(page.severe_logs(), [])
+                typed += 1
+        self.server_log.seek(0)
+        fetched = set(re.findall(r'"GET (\S+) ', self.server_log.read()))
+        self.assertEqual(fetched, {"/" + os.path.basename(self.page_file)})
+        print(f"\ndialogue cases typed: {typed} ({typed // 2} cases, from file:// and http://); skipped, by reason,"
+              f" per origin: " + ", ".join(f"{why}: {n // 2}" for why, n in sorted(skipped.items())), flush=True)
+        self.assertGreater(typed, 40)
+
+    def test_report_is_set_off_with_the_programs_module(self):
+        self.page.open()
+        self.page.type_answers(["12,5"])
+        shown = self.page.by_id("console").find_element("class name", "report")
+        self.assertTrue(shown.text.startswith("Exception EInOutError in module naroze at "), shown.text)
+        self.assertNotEqual(shown.value_of_css_property("border-left-style"), "none")
+
+    def test_new_run_starts_afresh(self):
+        self.page.open()
+        self.page.type_answers(["100", "200", "100", "600", "X", "200"])  # a zero divide
+        self.assertEqual(self.page.results()[2], 1)
+        self.assertFalse(self.page.by_id("answer").is_enabled())
+        self.page.by_id("again").click()
+        wait_for(lambda: self.page.js("return naroze.waiting()"), "the first prompt again")
+        self.assertEqual(self.page.results(), [self.dialogue["fragments"]["first_prompt"], "", None])
+        case = self.case("typical_known_y")
+        self.page.type_answers(typed_lines(case)[0])
+        self.check_dialogue(self.page, case)
+
+    def test_answers_typed_ahead_wait_for_their_reads(self):
+        self.page.open()
+        box = self.page.by_id("answer")
+        for line in ["100", "200", "300", "600", "X", "200", ""]:
+            box.send_keys(line + Keys.ENTER)
+        wait_for(lambda: self.page.js("return naroze.status() !== null"), "the end")
+        self.check_dialogue(self.page, self.case("typical_known_x"))
+
+    def test_sketch_shows_what_was_computed(self):
+        # (answers, frame line along, B right of A, B above A, P outside AB)
+        table = [
+            (["100", "200", "300", "600", "X", "200"], "horizontal", True, True, False),
+            (["100", "200", "300", "600", "Y", "400"], "vertical", True, True, False),
+            (["100", "200", "300", "600", "X", "500"], "horizontal", True, True, True),
+            (["300", "200", "100", "600", "Y", "100"], "vertical", True, False, True),
+        ]
+        for answers, frame, east, north, outside in table:
+            with self.subTest(answers=answers):
+                self.page.open()
+                self.assertFalse(self.page.by_id("sketch-figure").is_displayed())
+                self.page.type_answers(answers + [""])
+                self.assertEqual(self.page.results()[2], 0)
+                shapes = self.page.js("""
+                    const s = document.getElementById('sketch');
+                    const c = [...s.querySelectorAll('circle')].map(e => [+e.getAttribute('cx'), +e.getAttribute('cy')]);
+                    const f = s.querySelector('line.frame');
+                    return {points: c, frame: ['x1','y1','x2','y2'].map(a => +f.getAttribute(a)),
+                            dashed: s.querySelectorAll('line.extension').length, outside: s.dataset.outside,
+                            labels: [...s.querySelectorAll('text')].map(t => t.textContent)};""")
+                (ax, ay), (bx, by), (px, py) = shapes["points"]
+                x1, y1, x2, y2 = shapes["frame"]
+                if frame == "horizontal":
+                    self.assertEqual((y1, y2), (py, py))
+                else:
+                    self.assertEqual((x1, x2), (px, px))
+                self.assertEqual(bx > ax, east)
+                self.assertEqual(by < ay, north)  # north up: a larger X is higher
+                self.assertEqual(shapes["dashed"], 1 if outside else 0)
+                self.assertEqual(shapes["outside"], "yes" if outside else "no")
+                self.assertTrue({"A", "B", "P"} <= set(shapes["labels"]))
+                self.assertTrue(self.page.by_id("sketch-figure").is_displayed())
+
+    def test_no_sketch_after_a_failure_or_beyond_a_pictures_range(self):
+        for answers in (["100", "200", "100", "600", "X", "200"], ["0", "0", "1", "1e308", "X", "-1", ""]):
+            with self.subTest(answers=answers):
+                self.page.open()
+                self.page.type_answers(answers)
+                self.assertFalse(self.page.by_id("sketch-figure").is_displayed())
+
+    def test_answer_keyboard_offers_a_decimal_point(self):
+        # A decimal keypad may offer only a comma in a Polish locale, and the axis
+        # answer needs letters: the full keyboard, which always has a point.
+        self.page.open()
+        box = self.page.by_id("answer")
+        self.assertEqual(box.get_attribute("type"), "text")
+        self.assertEqual(box.get_attribute("inputmode"), "text")
+        self.assertEqual(box.get_dom_attribute("autocapitalize"), "off")  # "x" must stay lower case
+        self.page.type_answers(["0", "0", "3", "1", "x", "1.01", ""])
+        self.assertIn("X=  3.03m\r\nY=  1.01m\r\n", self.page.results()[0])
+
+    def test_phone_width(self):
+        self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                                    {"width": 320, "height": 740, "deviceScaleFactor": 2, "mobile": True})
+        try:
+            self.page.open()
+            self.page.type_answers(["100", "200", "300", "600", "X", "200", ""])
+            layout = self.page.js("""
+                const size = id => document.getElementById(id).getBoundingClientRect();
+                return {scroll: document.documentElement.scrollWidth, width: window.innerWidth,
+                        targets: ['answer', 'send', 'compute', 'save'].map(id => size(id).height),
+                        font: parseFloat(getComputedStyle(document.getElementById('console')).fontSize),
+                        listScrolls: getComputedStyle(document.querySelector('.wrap')).overflowY};""")
+            self.assertLessEqual(layout["scroll"], layout["width"])
+            self.assertTrue(all(h >= 44 for h in layout["targets"]), layout["targets"])
+            self.assertGreaterEqual(layout["font"], 14)
+            self.assertEqual(layout["listScrolls"], "auto")
+            if ARGS.screenshot:  # the whole page at this width
+                height = self.page.js("return document.documentElement.scrollHeight")
+                self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                                            {"width": 320, "height": height, "deviceScaleFactor": 2, "mobile": True})
+                self.driver.save_screenshot(ARGS.screenshot)
+        finally:
+            self.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
+    # The list panel, through its controls: the batch cases that its options can express.
+    def panel_setting(self, case):
+        args = list(case.get("args", []))
+        setting = {"delimiter": "", "header": False, "decimal_comma": False, "decimals": "2", "echo": False}
+        files = []
+        while args:
+            a = args.pop(0)
+            if a in ("-d", "--delimiter"):
+                value = args.pop(0)
+                setting["delimiter"] = {"\\t": "tab", "tab": "tab"}.get(value, value)
+                if setting["delimiter"] not in ("", ",", ";", "tab"):
+                    return None
+            elif a == "--header":
+                setting["header"] = True
+            elif a == "--decimal-comma":
+                setting["decimal_comma"] = True
+            elif a.startswith("--decimals"):
+                setting["decimals"] = a.split("=", 1)[1] if "=" in a else args.pop(0)
+            elif a == "--echo":
+                setting["echo"] = True
+            elif a.startswith("-") and a != "-":
+                return None
+            else:
+                files.append(a)
+        if "platforms" in case or len(files) > 1 or (files and files[0] not in case.get("files", {})):
+            return None
+        if files and "stdin" in case:
+            return None
+        setting["file"] = files[0] if files else None
+        return setting
+
+    def use_panel(self, page, setting, case, folder):
+        page.open()
+        if setting["file"]:
+            path = os.path.join(folder, setting["file"])
+            with open(path, "wb") as f:
+                f.write(case["files"][setting["file"]].encode("latin-1"))
+        Select(page.by_id("delimiter")).select_by_value(setting["delimiter"])
+        for name, key in (("header", "header"), ("decimal-comma", "decimal_comma"), ("echo", "echo")):
+            if page.by_id(name).is_selected() != setting[key]:
+                page.by_id(name).click()
+        decimals = page.by_id("decimals")
+        decimals.clear()
+        decimals.send_keys(setting["decimals"])
+        if setting["file"]:
+            page.by_id("records-file").send_keys(path)  # picking it computes at once
+            wait_for(lambda: page.by_id("list-status").get_attribute("data-status"), "the results")
+        else:
+            # As pasted: the text arrives at once, tabs and line ends included.
+            page.js("const r = document.getElementById('records'); r.value = arguments[0];"
+                    "r.dispatchEvent(new Event('input'));", case["stdin"].encode("latin-1").decode("utf-8"))
+            page.by_id("compute").click()
+
+    def test_list_panel_cases(self):
+        used = 0
+        folder = tempfile.mkdtemp(prefix="naroze-records-")
+        for case in self.batch_cases:
+            setting = self.panel_setting(case)
+            if setting is None:
+                continue
+            with self.subTest(case=case["name"]):
+                self.use_panel(self.page, setting, case, folder)
+                status = self.page.by_id("list-status").get_attribute("data-status")
+                self.assertEqual(int(status), case["status"])
+                separator = {"": " ", "tab": "\t"}.get(setting["delimiter"], setting["delimiter"])
+                rows = self.page.js("""return [...document.querySelectorAll('#results tr')].map(
+                    r => [...r.cells].slice(1).map(c => c.textContent));""")
+                expected = case["stdout"].encode("latin-1").decode("utf-8").split("\n")[:-1]
+                self.assertEqual([separator.join(cells) for cells in rows], expected)
+                errors = self.page.js("return [...document.querySelectorAll('#results td.error')].length")
+                self.assertEqual(errors, sum(1 for line in expected if line.startswith("ERROR ")))
+                if case["stdout"]:
+                    self.assertEqual(self.saved_file(), case["stdout"].encode("latin-1"))
+                used += 1
+        print(f"\nlist panel cases through the controls: {used} of {len(self.batch_cases)}", flush=True)
+        self.assertGreaterEqual(used, 10)
+
+    def saved_file(self):
+        target = os.path.join(self.downloads, "naroze-wyniki.txt")
+        if os.path.exists(target):
+            os.remove(target)
+        self.page.by_id("save").click()
+        wait_for(lambda: os.path.exists(target) and not os.path.exists(target + ".crdownload"), "the saved file")
+        time.sleep(0.05)
+        with open(target, "rb") as f:
+            return f.read()
+
+    def test_run_batch_gives_the_batch_tools_output(self):
+        self.page.open()
+        table = [  # (records, options, output, status)
+            ("100 200 300 600 X 200\n", {}, "200.00 400.00\n", 0),
+            ("0;0;1;1;X;0,015\n", {"delimiter": ";", "decimalComma": True}, "0,02;0,02\n", 0),
+            ("0\t0\t1\t1\tX\t2.5\n", {"delimiter": "tab", "decimals": 0, "echo": True},
+             "0\t0\t1\t1\tX\t2.5\t3\t3\n", 0),
+            ("xA yA xB yB axis known\n0 0 1 1 Y 1\n", {"header": True}, "xA yA xB yB axis known x y\n1.00 1.00\n", 0),
+            ("1 1 1 1 Y 1\n", {}, "ERROR EInvalidOp: Invalid floating point operation\n", 1),
+            ("0 0 1 1 X 1\n", {"delimiter": ",", "decimalComma": True}, "", 2),
+            ("0 0 1 1 X 1\n", {"decimals": 18}, "", 2),
+        ]
+        for records, options, output, status in table:
+            with self.subTest(records=records, options=options):
+                result = self.page.js("return naroze.runBatch(arguments[0], arguments[1])", records, options)
+                self.assertEqual((result["output"], result["status"]), (output, status))
+        for case in self.batch_cases:
+            if "args" not in case and "platforms" not in case:
+                with self.subTest(case=case["name"]):
+                    result = self.page.js("return naroze.runBatch(arguments[0])", case["stdin"])
+                    self.assertEqual((result["output"], result["errors"], result["status"]),
+                                     (case["stdout"], case["stderr"], case["status"]))
+
+    def test_run_batch_while_the_dialogue_waits(self):
+        self.page.open()
+        box = self.page.by_id("answer")
+        for line in ["100", "200", "300"]:
+            box.send_keys(line + Keys.ENTER)
+        wait_for(lambda: self.page.js("return naroze.waiting()") and
+                 self.page.js("return naroze.output().includes('B: \\r\\nPodaj wspolrzedna Y punktu B')"), "a prompt")
+        result = self.page.js("return naroze.runBatch('0 0 3 1 X 3.015\\n'.repeat(5000))")
+        self.assertEqual(result["output"], "3.02 1.01\n" * 5000)
+        self.page.type_answers(["600", "X", "200", ""])
+        self.check_dialogue(self.page, self.case("typical_known_x"))
+
+    def test_run_batch_digits_equal_the_native_batch_tool(self):
+        if not ARGS.native_batch:
+            self.skipTest("no native batch tool given")
+        records = "".join(" ".join(r) + "\n" for r in batch_vs_dialogue.records(20000))
+        self.page.open()
+        for options, flags in (({}, []), ({"decimals": 17, "echo": True}, ["--decimals", "17", "--echo"])):
+            with self.subTest(options=options):
+                native = subprocess.run([ARGS.native_batch, *flags], input=records.encode(), capture_output=True)
+                result = self.page.js("return naroze.runBatch(arguments[0], arguments[1])", records, options)
+                self.assertEqual(result["output"].encode("latin-1"), native.stdout)
+                self.assertEqual(result["status"], native.returncode)
+
+    def test_page_is_one_file_within_its_size(self):
+        size = os.path.getsize(self.page_file)
+        print(f"\npage size: {size} bytes", flush=True)
+        self.assertLessEqual(size, PAGE_LIMIT_BYTES)
+        with open(self.page_file, encoding="utf-8") as f:
+            html = f.read()
+        self.assertIsNone(re.search(r"""<(script|link|img|iframe)\b[^>]*\b(src|href)\s*=\s*"(?!data:)""", html))
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--page", required=True)
+    parser.add_argument("--native-batch")
+    parser.add_argument("--screenshot")
+    ARGS, rest = parser.parse_known_args()
+    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
+
+
+if __name__ == "__main__":
+    main()

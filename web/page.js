@@ -1,0 +1,339 @@
+// The page around the compiled program: a console pane that the dialogue writes
+// to and reads typed answers from, the sketch of a result, and the list panel.
+/* global Module, HEAPU8, HEAPF64, ccall, _malloc, _free, _naroze_sketch, _naroze_run_batch, _naroze_batch_output,
+   _naroze_batch_output_size, _naroze_batch_errors, _naroze_batch_errors_size */
+
+var narozePage = (function () {
+  'use strict';
+  var byId = function (id) { return document.getElementById(id); };
+  var pane = byId('console');
+  var answer = byId('answer');
+
+  var output = '';   // every byte of standard output, as character codes 0 to 255
+  var report = '';   // the failure report's bytes
+  var status = null; // null while the dialogue runs
+  var pending = '';  // typed bytes the dialogue has not read yet
+  var typed = '';    // every byte the dialogue read in this run
+  var wake = null;   // the waiting read, when there is one
+  var decoder = null;
+  var timings = { firstPrompt: null, firstPromptPainted: null, answers: [] };
+  var answeredAt = null;
+
+  function bytesAt(pointer, size) {
+    var text = '';
+    for (var i = 0; i < size; i += 8192) {
+      text += String.fromCharCode.apply(null, HEAPU8.subarray(pointer + i, pointer + Math.min(size, i + 8192)));
+    }
+    return text;
+  }
+  function bytesOfString(bytes) {
+    var array = new Uint8Array(bytes.length);
+    for (var i = 0; i < bytes.length; i++) array[i] = bytes.charCodeAt(i);
+    return array;
+  }
+  // Text as bytes: a string of character codes 0 to 255 is taken byte for byte,
+  // any other string as UTF-8.
+  function toBytes(text) {
+    if (!/[^\u0000-\u00ff]/.test(text)) return text;
+    return String.fromCharCode.apply(null, new TextEncoder().encode(text));
+  }
+  function utf8(text) { return String.fromCharCode.apply(null, new TextEncoder().encode(text)); }
+  function shown(pointer, size) {
+    return decoder.decode(HEAPU8.slice(pointer, pointer + size), { stream: true }).replace(/\r\n/g, '\n');
+  }
+  function append(text, className) {
+    var node;
+    if (className) {
+      node = document.createElement('span');
+      node.className = className;
+      node.textContent = text;
+    } else {
+      node = document.createTextNode(text);
+    }
+    pane.appendChild(node);
+    pane.scrollTop = pane.scrollHeight;
+  }
+
+  function write(pointer, size) {
+    output += bytesAt(pointer, size);
+    append(shown(pointer, size));
+    var now = performance.now();
+    if (timings.firstPrompt === null) {
+      timings.firstPrompt = now;
+      requestAnimationFrame(function () { timings.firstPromptPainted = performance.now(); });
+    }
+    if (answeredAt !== null) {
+      timings.answers.push(now - answeredAt);
+      answeredAt = null;
+    }
+  }
+  function writeError(pointer, size) {
+    var bytes = bytesAt(pointer, size);
+    report += bytes;
+    append(new TextDecoder().decode(bytesOfString(bytes)).replace(/\r\n/g, '\n'), 'report');
+  }
+  function deliver(pointer, size) {
+    var n = Math.min(size, pending.length);
+    for (var i = 0; i < n; i++) HEAPU8[pointer + i] = pending.charCodeAt(i);
+    typed += pending.slice(0, n);
+    pending = pending.slice(n);
+    return n;
+  }
+  function read(pointer, size) {
+    if (pending.length > 0) return deliver(pointer, size);
+    return new Promise(function (resolve) {
+      wake = function () { resolve(deliver(pointer, size)); };
+    });
+  }
+  // Enter: the typed text and CR LF, echoed below its prompt as a console does.
+  function send() {
+    if (status !== null) return;
+    var text = answer.value;
+    answer.value = '';
+    append(text, 'echo');
+    append('\n');
+    pending += utf8(text) + '\r\n';
+    answeredAt = performance.now();
+    if (wake) {
+      var waiting = wake;
+      wake = null;
+      waiting();
+    }
+    answer.focus();
+  }
+
+  function start() {
+    output = report = pending = typed = '';
+    status = null;
+    wake = null;
+    decoder = new TextDecoder();
+    pane.textContent = '';
+    narozeSketch.clear();
+    byId('again').hidden = true;
+    answer.disabled = false;
+    byId('send').disabled = false;
+    answer.focus();
+    ccall('naroze_run_dialogue', 'number', [], [], { async: true }).then(finish);
+  }
+  function finish(code) {
+    status = code;
+    answer.disabled = true;
+    byId('send').disabled = true;
+    byId('again').hidden = false;
+    if (code === 0) narozeSketch.draw(sketchNumbers(typed));
+  }
+  function sketchNumbers(bytes) {
+    var pointer = withBytes(bytes, _naroze_sketch);
+    if (!pointer) return null;
+    var n = HEAPF64.subarray(pointer / 8, pointer / 8 + 8);
+    return { xA: n[0], yA: n[1], xB: n[2], yB: n[3], known: n[4], knownIsX: n[5] === 1, x: n[6], y: n[7] };
+  }
+  function withBytes(bytes, use) {
+    var pointer = _malloc(Math.max(1, bytes.length));
+    for (var i = 0; i < bytes.length; i++) HEAPU8[pointer + i] = bytes.charCodeAt(i);
+    try { return use(pointer, bytes.length); } finally { _free(pointer); }
+  }
+
+  // The batch tool's command line from the options of the page and of callers.
+  function batchArguments(options) {
+    var args = [];
+    options = options || {};
+    if (options.delimiter !== undefined && options.delimiter !== null && options.delimiter !== '') {
+      args.push('--delimiter', String(options.delimiter));
+    }
+    if (options.header) args.push('--header');
+    if (options.decimalComma) args.push('--decimal-comma');
+    if (options.decimals !== undefined && options.decimals !== null && options.decimals !== '') {
+      args.push('--decimals', String(options.decimals));
+    }
+    if (options.echo) args.push('--echo');
+    return args;
+  }
+  // The exports are called directly: while the dialogue waits for an answer,
+  // ccall would hand back a promise.
+  function runBatch(text, options) {
+    var records = toBytes(String(text));
+    var args = batchArguments(options).map(function (a) { return toBytes(a) + '\0'; }).join('');
+    var result = withBytes(records, function (rp, rn) {
+      return withBytes(args, function (ap, an) { return _naroze_run_batch(rp, rn, ap, an); });
+    });
+    return {
+      output: bytesAt(_naroze_batch_output(), _naroze_batch_output_size()),
+      errors: bytesAt(_naroze_batch_errors(), _naroze_batch_errors_size()),
+      status: result
+    };
+  }
+
+  byId('answer-form').addEventListener('submit', function (event) { event.preventDefault(); send(); });
+  byId('again').addEventListener('click', start);
+
+  window.naroze = {
+    output: function () { return output; },
+    report: function () { return report; },
+    status: function () { return status; },
+    waiting: function () { return wake !== null; },
+    timings: function () { return JSON.parse(JSON.stringify(timings)); },
+    runBatch: runBatch
+  };
+  Module.onRuntimeInitialized = start;
+
+  return { write: write, writeError: writeError, read: read, runBatch: runBatch, bytesOfString: bytesOfString };
+})();
+
+// The sketch, north up: X (the northing) upwards, Y (the easting) to the right.
+var narozeSketch = (function () {
+  'use strict';
+  var svgNs = 'http://www.w3.org/2000/svg';
+  var figure = document.getElementById('sketch-figure');
+  var svg = document.getElementById('sketch');
+  var size = 240, margin = 24;
+
+  function element(name, attributes, text) {
+    var node = document.createElementNS(svgNs, name);
+    for (var key in attributes) node.setAttribute(key, attributes[key]);
+    if (text) node.textContent = text;
+    svg.appendChild(node);
+    return node;
+  }
+  function clear() {
+    svg.textContent = '';
+    figure.hidden = true;
+  }
+  function draw(n) {
+    clear();
+    if (!n) return;
+    var points = [[n.xA, n.yA], [n.xB, n.yB], [n.x, n.y]];
+    var east = points.map(function (p) { return p[1]; });
+    var north = points.map(function (p) { return p[0]; });
+    var minE = Math.min.apply(null, east), maxE = Math.max.apply(null, east);
+    var minN = Math.min.apply(null, north), maxN = Math.max.apply(null, north);
+    var span = Math.max(maxE - minE, maxN - minN);
+    if (!isFinite(span) || !(span > 0)) return;  // beyond what a picture can hold
+    var scale = (size - 2 * margin) / span;
+    var midE = (minE + maxE) / 2, midN = (minN + maxN) / 2;
+    var u = function (p) { return size / 2 + (p[1] - midE) * scale; };
+    var v = function (p) { return size / 2 - (p[0] - midN) * scale; };
+    var A = points[0], B = points[1], P = points[2];
+    if (![A, B, P].every(function (p) { return isFinite(u(p)) && isFinite(v(p)); })) return;
+
+    if (n.knownIsX) {
+      element('line', { x1: 0, y1: v(P), x2: size, y2: v(P), 'class': 'frame' });
+    } else {
+      element('line', { x1: u(P), y1: 0, x2: u(P), y2: size, 'class': 'frame' });
+    }
+    element('line', { x1: u(A), y1: v(A), x2: u(B), y2: v(B), 'class': 'segment' });
+    var dx = B[1] - A[1], dy = B[0] - A[0];
+    var t = ((P[1] - A[1]) * dx + (P[0] - A[0]) * dy) / (dx * dx + dy * dy);
+    if (t < 0 || t > 1) {
+      var from = t < 0 ? A : B;
+      element('line', { x1: u(from), y1: v(from), x2: u(P), y2: v(P), 'class': 'extension' });
+    }
+    [['A', A], ['B', B], ['P', P]].forEach(function (named) {
+      var p = named[1];
+      element('circle', { cx: u(p), cy: v(p), r: 4, 'class': named[0] === 'P' ? 'found' : 'given' });
+      element('text', { x: u(p) + 7, y: v(p) - 7 }, named[0]);
+    });
+    element('text', { x: 6, y: 16, 'class': 'north' }, '\u2191 X');
+    element('text', { x: size - 28, y: size - 6, 'class': 'north' }, 'Y \u2192');
+    svg.setAttribute('data-outside', t < 0 || t > 1 ? 'yes' : 'no');
+    figure.hidden = false;
+  }
+  return { clear: clear, draw: draw };
+})();
+
+// The list panel: records pasted or picked from a file, the batch tool's options,
+// the results as a table and as a file.
+(function () {
+  'use strict';
+  var byId = function (id) { return document.getElementById(id); };
+  var records = byId('records');
+  var fileBytes = null;  // the picked file, byte for byte, until the text is edited
+  var lastOutput = '';
+
+  function options() {
+    return {
+      delimiter: byId('delimiter').value,
+      header: byId('header').checked,
+      decimalComma: byId('decimal-comma').checked,
+      decimals: byId('decimals').value,
+      echo: byId('echo').checked
+    };
+  }
+  function lines(bytes) {
+    var list = bytes.split('\n');
+    if (list.length > 0 && list[list.length - 1] === '') list.pop();
+    return list;
+  }
+  function decode(bytes) { return new TextDecoder().decode(narozePage.bytesOfString(bytes)); }
+  function cell(row, tag, text, className) {
+    var node = document.createElement(tag);
+    node.textContent = text;
+    if (className) node.className = className;
+    row.appendChild(node);
+    return node;
+  }
+  function show(output, o) {
+    var table = byId('results');
+    table.textContent = '';
+    var separator = o.delimiter === '' ? ' ' : o.delimiter === 'tab' ? '\t' : o.delimiter;
+    lines(output).forEach(function (line, index) {
+      var row = document.createElement('tr');
+      var text = decode(line.replace(/\r$/, ''));
+      var isHeader = o.header && index === 0;
+      cell(row, isHeader ? 'th' : 'td', isHeader ? '' : String(index + 1), 'number');
+      if (text.indexOf('ERROR ') === 0) {
+        cell(row, 'td', text, 'error').colSpan = 8;
+      } else if (isHeader || /^\s*(#|$)/.test(text)) {
+        cell(row, isHeader ? 'th' : 'td', text, 'copied').colSpan = 8;
+      } else {
+        text.split(separator).forEach(function (field) { cell(row, 'td', field); });
+      }
+      table.appendChild(row);
+    });
+  }
+  function compute() {
+    var o = options();
+    var text = fileBytes !== null ? fileBytes : records.value;
+    var result = narozePage.runBatch(text, o);
+    lastOutput = result.output;
+    var summary = byId('list-status');
+    if (result.status === 2 && result.output === '') {
+      summary.textContent = decode(result.errors).replace(/^naroze-batch: /, '');
+      summary.className = 'error';
+    } else {
+      var failed = lines(result.output).filter(function (l) { return l.indexOf('ERROR ') === 0; }).length;
+      summary.textContent = failed === 0 ? 'Wszystkie rekordy policzone.' : 'Rekordy z błędem: ' + failed + '.';
+      summary.className = failed === 0 ? '' : 'error';
+    }
+    summary.setAttribute('data-status', String(result.status));
+    byId('save').disabled = result.output === '';
+    show(result.output, o);
+  }
+  function save() {
+    var link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob([narozePage.bytesOfString(lastOutput)], { type: 'text/plain' }));
+    link.download = 'naroze-wyniki.txt';
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+  }
+
+  records.addEventListener('input', function () { fileBytes = null; byId('file-name').textContent = ''; });
+  byId('records-file').addEventListener('change', function (event) {
+    var file = event.target.files[0];
+    if (!file) return;
+    var reader = new FileReader();
+    reader.onload = function () {
+      var array = new Uint8Array(reader.result);
+      var bytes = '';
+      for (var i = 0; i < array.length; i += 8192) bytes += String.fromCharCode.apply(null, array.subarray(i, i + 8192));
+      fileBytes = bytes;
+      records.value = decode(bytes.slice(0, 1 << 16));
+      byId('file-name').textContent = file.name;
+      compute();
+    };
+    reader.readAsArrayBuffer(file);
+  });
+  byId('compute').addEventListener('click', compute);
+  byId('save').addEventListener('click', save);
+})();

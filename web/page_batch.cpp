@@ -1,0 +1,72 @@
+#include "web/page_batch.h"
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+
+#include "batch/batch_run.h"
+#include "batch/batch_system.h"
+#include "batch/options.h"
+
+namespace naroze::web {
+namespace {
+
+class MemoryStream final : public batch::InputStream {
+public:
+    explicit MemoryStream(std::string_view bytes) : bytes_(bytes) {}
+    ReadResult read(char* buffer, std::size_t size) override {
+        const std::size_t n = std::min(size, bytes_.size());
+        std::copy_n(bytes_.data(), n, buffer);
+        bytes_.remove_prefix(n);
+        return {n, 0};
+    }
+
+private:
+    std::string_view bytes_;
+};
+
+// Standard input is the records; the page has no files to name.
+class MemorySystem final : public batch::BatchSystem {
+public:
+    MemorySystem(std::string_view records, PageBatchResult& result) : records_(records), result_(result) {}
+
+    Opened open(const std::string& name) override {
+        if (name != "-") return {nullptr, kNoSuchFile};
+        return {std::make_unique<MemoryStream>(records_), 0};
+    }
+    std::optional<std::uint64_t> sizeOf(const std::string&) override { return std::nullopt; }
+    int writeOutput(const char* data, std::size_t size) override {
+        result_.output.append(data, size);
+        return 0;
+    }
+    void writeError(std::string_view text) override { result_.errors += text; }
+    bool errorIsTerminal() override { return false; }
+    std::string describe(int code) override {
+        return code == kNoSuchFile ? "No such file (the page reads only the records given)" : "error " + std::to_string(code);
+    }
+    double seconds() override { return 0; }
+    std::string_view lineEnd() override { return "\n"; }
+
+private:
+    static constexpr int kNoSuchFile = 2;
+    std::string_view records_;
+    PageBatchResult& result_;
+};
+
+}  // namespace
+
+PageBatchResult runPageBatch(std::string_view records, const std::vector<std::string_view>& arguments) {
+    PageBatchResult result{{}, {}, 0};
+    batch::UsageError error;
+    const std::optional<batch::Options> options = batch::parseOptions(arguments, error);
+    if (!options) {
+        result.errors = "naroze-batch: " + error.message + "\n";
+        result.status = 2;
+        return result;
+    }
+    MemorySystem system(records, result);
+    result.status = batch::runBatch(*options, system);
+    return result;
+}
+
+}  // namespace naroze::web
