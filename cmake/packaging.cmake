@@ -3,7 +3,7 @@ include(GNUInstallDirs)
 
 if(WIN32)
   install(TARGETS naroze naroze-batch RUNTIME DESTINATION .)
-  install(FILES docs/guide.en.md docs/guide.pl.md docs/frame.svg DESTINATION .)
+  install(FILES docs/guide.en.md docs/guide.pl.md docs/frame.svg docs/page-phone.png DESTINATION .)
 else()
   install(TARGETS naroze naroze-batch RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   # The manual page names where the guide is, under whatever prefix it is
@@ -27,7 +27,7 @@ else()
   # The README links to docs/guide.*.md: the guide keeps that place beside it.
   install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
   install(FILES docs/debian-copyright DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
-  install(FILES docs/guide.en.md docs/guide.pl.md docs/frame.svg DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
+  install(FILES docs/guide.en.md docs/guide.pl.md docs/frame.svg docs/page-phone.png DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 endif()
 
 set(CPACK_PACKAGE_NAME naroze)

@@ -3,11 +3,13 @@
 # that are missing, with sudo when not run as root.
 #   tools/prerequisites.sh program   the compiler toolchain, for the program alone
 #   tools/prerequisites.sh tests     that and all that the release preset's tests use
+#   tools/prerequisites.sh page      emscripten for the web page, Chromium and Selenium for its tests
 set -eu
 case "${1:-}" in
   program) packages="cmake ninja-build g++" ;;
   tests) packages="cmake ninja-build g++ googletest python3 libmpfr-dev libgmp-dev time" ;;
-  *) echo "usage: $0 program|tests" >&2; exit 2 ;;
+  page) packages="cmake ninja-build emscripten node-acorn chromium chromium-driver python3-selenium" ;;
+  *) echo "usage: $0 program|tests|page" >&2; exit 2 ;;
 esac
 
 missing=""
