@@ -26,16 +26,22 @@ mkdir -p "$WINEPREFIX"  # where the server keeps its socket
 trap '"$server" -k 2>/dev/null || true' EXIT
 # The first start makes the prefix (an explicit wineboot --init after that would
 # make it twice); empty input ends the dialogue at once.
-"$wine" "$build/naroze.exe" >/dev/null 2>&1 </dev/null || true
+for attempt in 1 2; do
+  status=0
+  timeout 900 "$wine" "$build/naroze.exe" >/dev/null 2>&1 </dev/null || status=$?
+  [ "$status" = 124 ] || break
+  echo "making the prefix: no end within 900 s, attempt $attempt"
+done
 echo "32-bit Wine prefix made and its services running in $(seconds "$start") s"
 
-# A start that stalls (Wine does, about once in 500) is tried once more.
+# A start that stalls (Wine does, about once in 500) is tried once more; a
+# start takes about a minute, a whole suite's run a few seconds more.
 unit_tests() {
   local exe=$1 attempt
   for attempt in 1 2; do
     start=$(date +%s)
     status=0
-    NAROZE_TEST_COUNT_DIVISOR=10 timeout 1200 "$wine" "$build/tests/$exe.exe" --gtest_brief=1 >"/tmp/$exe.log" 2>&1 \
+    NAROZE_TEST_COUNT_DIVISOR=10 timeout 600 "$wine" "$build/tests/$exe.exe" --gtest_brief=1 >"/tmp/$exe.log" 2>&1 \
       || status=$?
     if [ "$status" = 0 ]; then
       tail -n 3 "/tmp/$exe.log"
@@ -44,7 +50,7 @@ unit_tests() {
     fi
     tail -n 40 "/tmp/$exe.log"
     [ "$status" = 124 ] || return "$status"
-    echo "$exe.exe: no end within 1200 s, attempt $attempt"
+    echo "$exe.exe: no end within 600 s, attempt $attempt"
   done
   return 1
 }
@@ -53,11 +59,11 @@ unit_tests naroze_soft_extended_test
 
 start=$(date +%s)
 python3 tests/e2e/run_cases.py --command "$wine $build/naroze.exe" --module naroze.exe \
-  --platform windows --timeout 600 \
+  --platform windows --timeout 300 \
   --case typical_known_x --case comma_as_decimal_separator --case same_x_with_known_x_divides_by_zero \
   --case same_points_are_an_invalid_operation --case result_beyond_the_double_range \
   --case intermediates_keep_64_bits --case exponent_form_result --case tie_fields_round_half_up_from_17_digits \
   tests/e2e/dialogue_cases.json
 python3 tests/e2e/run_batch_cases.py --command "$wine $PWD/$build/naroze-batch.exe" --platform windows \
-  --timeout 600 --case the_dialogues_digits tests/e2e/batch_cases.json
+  --timeout 300 --case the_dialogues_digits tests/e2e/batch_cases.json
 echo "end-to-end cases on 32-bit Wine (8 dialogue starts, 1 batch start): $(seconds "$start") s"
