@@ -19,13 +19,14 @@ var narozePage = (function () {
   var timings = { firstPrompt: null, firstPromptPainted: null, answers: [] };
   var answeredAt = null;
 
-  function bytesAt(pointer, size) {
+  // Bytes as a string of character codes 0 to 255, in slices: one call with
+  // every byte as an argument would overflow the stack on a long list.
+  function stringOfBytes(array) {
     var text = '';
-    for (var i = 0; i < size; i += 8192) {
-      text += String.fromCharCode.apply(null, HEAPU8.subarray(pointer + i, pointer + Math.min(size, i + 8192)));
-    }
+    for (var i = 0; i < array.length; i += 8192) text += String.fromCharCode.apply(null, array.subarray(i, i + 8192));
     return text;
   }
+  function bytesAt(pointer, size) { return stringOfBytes(HEAPU8.subarray(pointer, pointer + size)); }
   function bytesOfString(bytes) {
     var array = new Uint8Array(bytes.length);
     for (var i = 0; i < bytes.length; i++) array[i] = bytes.charCodeAt(i);
@@ -34,10 +35,10 @@ var narozePage = (function () {
   // Text as bytes: a string of character codes 0 to 255 is taken byte for byte,
   // any other string as UTF-8.
   function toBytes(text) {
-    if (!/[^\u0000-\u00ff]/.test(text)) return text;
-    return String.fromCharCode.apply(null, new TextEncoder().encode(text));
+    return /[^\u0000-\u00ff]/.test(text) ? utf8(text) : text;
   }
-  function utf8(text) { return String.fromCharCode.apply(null, new TextEncoder().encode(text)); }
+  function utf8(text) { return stringOfBytes(new TextEncoder().encode(text)); }
+  function textOf(bytes) { return new TextDecoder().decode(bytesOfString(bytes)); }
   function shown(pointer, size) {
     return decoder.decode(HEAPU8.slice(pointer, pointer + size), { stream: true }).replace(/\r\n/g, '\n');
   }
@@ -70,7 +71,7 @@ var narozePage = (function () {
   function writeError(pointer, size) {
     var bytes = bytesAt(pointer, size);
     report += bytes;
-    append(new TextDecoder().decode(bytesOfString(bytes)).replace(/\r\n/g, '\n'), 'report');
+    append(textOf(bytes).replace(/\r\n/g, '\n'), 'report');
   }
   function deliver(pointer, size) {
     var n = Math.min(size, pending.length);
@@ -177,7 +178,8 @@ var narozePage = (function () {
   };
   Module.onRuntimeInitialized = start;
 
-  return { write: write, writeError: writeError, read: read, runBatch: runBatch, bytesOfString: bytesOfString };
+  return { write: write, writeError: writeError, read: read, runBatch: runBatch, bytesOfString: bytesOfString,
+           stringOfBytes: stringOfBytes, textOf: textOf };
 })();
 
 // The sketch, north up: X (the northing) upwards, Y (the easting) to the right.
@@ -264,7 +266,7 @@ var narozeSketch = (function () {
     if (list.length > 0 && list[list.length - 1] === '') list.pop();
     return list;
   }
-  function decode(bytes) { return new TextDecoder().decode(narozePage.bytesOfString(bytes)); }
+  var decode = narozePage.textOf;
   function cell(row, tag, text, className) {
     var node = document.createElement(tag);
     node.textContent = text;
@@ -324,9 +326,7 @@ var narozeSketch = (function () {
     if (!file) return;
     var reader = new FileReader();
     reader.onload = function () {
-      var array = new Uint8Array(reader.result);
-      var bytes = '';
-      for (var i = 0; i < array.length; i += 8192) bytes += String.fromCharCode.apply(null, array.subarray(i, i + 8192));
+      var bytes = narozePage.stringOfBytes(new Uint8Array(reader.result));
       fileBytes = bytes;
       records.value = decode(bytes.slice(0, 1 << 16));
       byId('file-name').textContent = file.name;

@@ -374,9 +374,11 @@ class PageTest(unittest.TestCase):
             ("1 1 1 1 Y 1\n", {}, "ERROR EInvalidOp: Invalid floating point operation\n", 1),
             ("0 0 1 1 X 1\n", {"delimiter": ",", "decimalComma": True}, "", 2),
             ("0 0 1 1 X 1\n", {"decimals": 18}, "", 2),
+            # Text beyond character code 255 goes as UTF-8, however long.
+            ("# \u0142uk\n" + "0 0 1 1 X 1\n" * 20000, {}, "# \xc5\x82uk\n" + "1.00 1.00\n" * 20000, 0),
         ]
         for records, options, output, status in table:
-            with self.subTest(records=records, options=options):
+            with self.subTest(records=records[:40], options=options):
                 result = self.page.js("return naroze.runBatch(arguments[0], arguments[1])", records, options)
                 self.assertEqual((result["output"], result["status"]), (output, status))
         for case in self.batch_cases:
