@@ -4,7 +4,8 @@
 # comparisons at a tenth of their counts; the linux-i686 build runs them whole),
 # and the end-to-end cases that tell a 32-bit build apart. Each start of a
 # program costs about a minute here, so there are as few as can be. Needs root
-# and wine32:i386.
+# and wine32:i386. NAROZE_WINE32_DISCARD_PREFIX=1 removes the prefix (1.3 GB)
+# at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 .ci/register_qemu_i386.sh
@@ -15,23 +16,46 @@ wine=/usr/lib/wine/wine
 server=/usr/lib/wine/wineserver
 seconds() { echo $(( $(date +%s) - $1 )); }
 
-start=$(date +%s)
-mkdir -p "$WINEPREFIX"  # where the server keeps its socket
-"$server" -k 2>/dev/null || true
-# Persistent from the start, so that the services which making the prefix
-# starts stay running with their output on /dev/null: a test's start then finds
-# them and they hold none of its pipes. Waiting for them to end would, emulated,
-# last for minutes.
-"$server" -p
-trap '"$server" -k 2>/dev/null || true' EXIT
 # The first start makes the prefix (an explicit wineboot --init after that would
-# make it twice); empty input ends the dialogue at once.
-for attempt in 1 2; do
-  status=0
-  timeout 900 "$wine" "$build/naroze.exe" >/dev/null 2>&1 </dev/null || status=$?
-  [ "$status" = 124 ] || break
-  echo "making the prefix: no end within 900 s, attempt $attempt"
-done
+# make it twice); empty input ends the dialogue at once, after its first prompt.
+# A prefix whose making failed or was cut short fails every later start ("could
+# not load kernel32.dll"), so the prompt is checked and a failed prefix is made
+# afresh once.
+prefix_log=/tmp/naroze-wine32-prefix.log
+make_prefix() {
+  local status=0
+  mkdir -p "$WINEPREFIX"  # where the server keeps its socket
+  "$server" -k 2>/dev/null || true
+  # Persistent from the start, so that the services which making the prefix
+  # starts stay running with their output on /dev/null: a test's start then
+  # finds them and they hold none of its pipes. Waiting for them to end would,
+  # emulated, last for minutes.
+  "$server" -p </dev/null >/dev/null 2>&1
+  WINEDEBUG=err+all timeout 900 "$wine" "$build/naroze.exe" </dev/null >"$prefix_log" 2>&1 || status=$?
+  [ "$status" != 124 ] && grep -q 'Podaj wspolrzedna X punktu A:' "$prefix_log" && return 0
+  echo "making the prefix failed (status $status); the end of its log:"
+  tail -n 30 "$prefix_log"
+  df -h "$WINEPREFIX"
+  return 1
+}
+start=$(date +%s)
+if [ "${NAROZE_WINE32_DISCARD_PREFIX:-0}" = 1 ]; then
+  trap '"$server" -k 2>/dev/null || true; rm -rf "$WINEPREFIX"' EXIT
+else
+  trap '"$server" -k 2>/dev/null || true' EXIT
+fi
+mkdir -p "$WINEPREFIX"
+free_mb=$(df -m --output=avail "$WINEPREFIX" | tail -n 1 | tr -d ' ')
+if [ ! -e "$WINEPREFIX/system.reg" ] && [ "$free_mb" -lt 1400 ]; then
+  echo "only $free_mb MB of disk free; making the prefix takes about 1300 MB" >&2
+  exit 1
+fi
+if ! make_prefix; then
+  "$server" -k 2>/dev/null || true
+  rm -rf "$WINEPREFIX"
+  echo "making the prefix afresh"
+  make_prefix
+fi
 echo "32-bit Wine prefix made and its services running in $(seconds "$start") s"
 
 # A start that stalls (Wine does, about once in 500) is tried once more; a
@@ -49,8 +73,13 @@ unit_tests() {
       return 0
     fi
     tail -n 40 "/tmp/$exe.log"
-    [ "$status" = 124 ] || return "$status"
-    echo "$exe.exe: no end within 600 s, attempt $attempt"
+    if [ "$status" = 124 ]; then
+      echo "$exe.exe: no end within 600 s, attempt $attempt"
+    elif grep -q '^wine: could not load' "/tmp/$exe.log"; then
+      echo "$exe.exe: Wine could not start it, attempt $attempt"
+    else
+      return "$status"
+    fi
   done
   return 1
 }
