@@ -48,7 +48,6 @@ mkdir -p "$WINEPREFIX"
 free_mb=$(df -m --output=avail "$WINEPREFIX" | tail -n 1 | tr -d ' ')
 if [ ! -e "$WINEPREFIX/system.reg" ] && [ "$free_mb" -lt 1400 ]; then
   echo "only $free_mb MB of disk free; making the prefix takes about 1300 MB" >&2
-  exit 1
 fi
 if ! make_prefix; then
   "$server" -k 2>/dev/null || true
