@@ -95,8 +95,8 @@ TEST(BatchRun, LongRunsGiveTheAnswersOfOneLineAtATime) {
     for (int i = 1; i <= 30000; ++i) {
         const unsigned kind = static_cast<unsigned>(r.below(10));
         std::string line = kind == 0   ? "0 0 0 5 X 1"
-                           : kind == 1 ? "# note " + std::to_string(i)
-                                       : "0 0 3 1 X " + std::to_string(i % 10) + ".015";
+                           : kind == 1 ? std::string("# note ").append(std::to_string(i))
+                                       : std::string("0 0 3 1 X ").append(std::to_string(i % 10)).append(".015");
         input += line + (kind == 2 ? "\r\n" : "\n");
         TextBuffer answer;
         answerLine(line, RecordFormat{}, answer);
