@@ -15,6 +15,7 @@ build="${NAROZE_BUILD32:-build/mingw-i686}"
 wine=/usr/lib/wine/wine
 server=/usr/lib/wine/wineserver
 seconds() { echo $(( $(date +%s) - $1 )); }
+stop_server() { "$server" -k 2>/dev/null || true; }
 
 # The first start makes the prefix (an explicit wineboot --init after that would
 # make it twice); empty input ends the dialogue at once, after its first prompt.
@@ -25,7 +26,7 @@ prefix_log=/tmp/naroze-wine32-prefix.log
 make_prefix() {
   local status=0
   mkdir -p "$WINEPREFIX"  # where the server keeps its socket
-  "$server" -k 2>/dev/null || true
+  stop_server
   # Persistent from the start, so that the services which making the prefix
   # starts stay running with their output on /dev/null: a test's start then
   # finds them and they hold none of its pipes. Waiting for them to end would,
@@ -39,18 +40,14 @@ make_prefix() {
   return 1
 }
 start=$(date +%s)
-if [ "${NAROZE_WINE32_DISCARD_PREFIX:-0}" = 1 ]; then
-  trap '"$server" -k 2>/dev/null || true; rm -rf "$WINEPREFIX"' EXIT
-else
-  trap '"$server" -k 2>/dev/null || true' EXIT
-fi
+trap 'stop_server; [ "${NAROZE_WINE32_DISCARD_PREFIX:-0}" != 1 ] || rm -rf "$WINEPREFIX"' EXIT
 mkdir -p "$WINEPREFIX"
 free_mb=$(df -m --output=avail "$WINEPREFIX" | tail -n 1 | tr -d ' ')
 if [ ! -e "$WINEPREFIX/system.reg" ] && [ "$free_mb" -lt 1400 ]; then
   echo "only $free_mb MB of disk free; making the prefix takes about 1300 MB" >&2
 fi
 if ! make_prefix; then
-  "$server" -k 2>/dev/null || true
+  stop_server
   rm -rf "$WINEPREFIX"
   echo "making the prefix afresh"
   make_prefix
@@ -72,13 +69,8 @@ unit_tests() {
       return 0
     fi
     tail -n 40 "/tmp/$exe.log"
-    if [ "$status" = 124 ]; then
-      echo "$exe.exe: no end within 600 s, attempt $attempt"
-    elif grep -q '^wine: could not load' "/tmp/$exe.log"; then
-      echo "$exe.exe: Wine could not start it, attempt $attempt"
-    else
-      return "$status"
-    fi
+    [ "$status" = 124 ] || return "$status"
+    echo "$exe.exe: no end within 600 s, attempt $attempt"
   done
   return 1
 }
