@@ -1,127 +1,18 @@
 #include "batch/record.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstdint>
-#include <cstring>
 
 #include "extended/float_trap.h"
 #include "geometry/interpolate_corner.h"
-#include "numbers/format_fixed.h"
-#include "numbers/number_token.h"
+#include "records/fields.h"
 
 namespace naroze::batch {
 namespace {
 
+using namespace records;
+
 constexpr std::size_t kFieldCount = 6;
 constexpr std::size_t kAxisField = 4;  // counted from 0
-
-bool isBlank(char c, char delimiter) { return (c == ' ' || c == '\t') && c != delimiter; }
-
-std::string_view trimmed(std::string_view s, char delimiter) {
-    while (!s.empty() && isBlank(s.front(), delimiter)) s.remove_prefix(1);
-    while (!s.empty() && isBlank(s.back(), delimiter)) s.remove_suffix(1);
-    return s;
-}
-
-// The first blank or tab from `p` on, or `end`: eight bytes at a time while
-// eight are left. Of the marks of bytes equal to a blank or a tab, the lowest is
-// exact (those above it may be false), and that is the one taken.
-const char* nextBlank(const char* p, const char* end) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
-    auto zeroBytes = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
-    if constexpr (std::endian::native == std::endian::little) {
-        for (; end - p >= 8; p += 8) {
-            std::uint64_t word;
-            std::memcpy(&word, p, 8);
-            const std::uint64_t marks = zeroBytes(word ^ (kOnes * ' ')) | zeroBytes(word ^ (kOnes * '\t'));
-            if (marks != 0) return p + std::countr_zero(marks) / 8;
-        }
-    }
-    while (p != end && *p != ' ' && *p != '\t') ++p;
-    return p;
-}
-
-// Splits into fields, each without the blanks around it; keeps the first
-// kFieldCount + 1 and returns how many there are.
-std::size_t splitFields(std::string_view line, char delimiter, std::string_view* fields) {
-    std::size_t count = 0;
-    auto keep = [&](std::string_view field) {
-        if (count <= kFieldCount) fields[count] = field;
-        ++count;
-    };
-    if (delimiter == 0) {
-        const char* p = line.data();
-        const char* const end = p + line.size();
-        for (;;) {
-            while (p != end && (*p == ' ' || *p == '\t')) ++p;
-            if (p == end) return count;
-            const char* const start = p;
-            p = nextBlank(p, end);
-            keep({start, static_cast<std::size_t>(p - start)});
-        }
-    }
-    for (;;) {
-        const std::size_t at = line.find(delimiter);
-        keep(trimmed(line.substr(0, at), delimiter));
-        if (at == std::string_view::npos) return count;
-        line.remove_prefix(at + 1);
-    }
-}
-
-// A field in double quotes, as some CSV exports write them, is read without them.
-std::string_view unquoted(std::string_view field) {
-    if (field.size() >= 2 && field.front() == '"' && field.back() == '"') return field.substr(1, field.size() - 2);
-    return field;
-}
-
-void appendDecimal(TextBuffer& out, std::size_t n) {
-    char digits[20];
-    std::size_t length = 0;
-    do {
-        digits[length++] = static_cast<char>('0' + n % 10);
-        n /= 10;
-    } while (n != 0);
-    while (length > 0) out.append(digits[--length]);
-}
-
-enum class FieldFault { none, invalid, decimalComma, overflow };
-
-// The field read as the dialogue reads a typed number: its first 64 characters
-// are the token, and a blank or control character in them makes it invalid, as
-// the number grammar has no place for one.
-FieldFault readNumberField(std::string_view field, bool decimalComma, double& value) {
-    std::string_view token = field.substr(0, kMaxTokenLength);
-    char copy[kMaxTokenLength];
-    const bool hasComma = token.find(',') != std::string_view::npos;
-    if (hasComma) {
-        std::memcpy(copy, token.data(), token.size());
-        std::replace(copy, copy + token.size(), ',', '.');
-        token = {copy, token.size()};
-    }
-    // Without --decimal-comma a comma is an error, named as what it is when a
-    // point in its place would make a number.
-    const bool commaRefused = hasComma && !decimalComma;
-    try {
-        const bool isNumber = numberFromToken(token, value);
-        if (commaRefused) return isNumber ? FieldFault::decimalComma : FieldFault::invalid;
-        return isNumber ? FieldFault::none : FieldFault::invalid;
-    } catch (const FloatTrap&) {
-        return commaRefused ? FieldFault::decimalComma : FieldFault::overflow;
-    }
-}
-
-// A number too large for a double is the dialogue's overflow, as it reports it;
-// an invalid one names its field.
-void appendFieldFault(TextBuffer& out, FieldFault fault, std::size_t field) {
-    if (fault == FieldFault::overflow) {
-        out.append("ERROR EOverflow: Floating point overflow");
-        return;
-    }
-    out.append("ERROR EInOutError: Invalid numeric input in field ");
-    appendDecimal(out, field + 1);
-    if (fault == FieldFault::decimalComma) out.append(" (a decimal comma: write a point, or use --decimal-comma)");
-}
 
 // Short printable answers are shown in the message; others only named.
 void appendAxisFault(TextBuffer& out, std::string_view axis) {
@@ -147,34 +38,18 @@ void appendTrap(TextBuffer& out, FloatCondition condition) {
     }
 }
 
-// The dialogue's result field without its leading blanks.
-void appendCoordinate(TextBuffer& out, double value, const RecordFormat& format) {
-    char* const field = out.room(fixedFieldCapacity(5, 17));
-    const std::size_t length = writeFixedField(field, value, 5, format.decimals);
-    std::size_t start = 0;
-    while (start < length && field[start] == ' ') ++start;
-    if (start != 0) std::memmove(field, field + start, length - start);
-    if (format.decimalComma) std::replace(field, field + length - start, '.', ',');
-    out.commit(length - start);
-}
-
-char outputDelimiter(const RecordFormat& format) { return format.delimiter == 0 ? ' ' : format.delimiter; }
-
 }  // namespace
 
 LineKind answerLine(std::string_view line, const RecordFormat& format, TextBuffer& out) {
-    const std::string_view content = trimmed(line, 0);
-    if (content.empty() || content.front() == '#') {
+    if (isCopiedLine(line)) {
         out.append(line);
         return LineKind::copied;
     }
 
     std::string_view fields[kFieldCount + 1];
-    const std::size_t count = splitFields(line, format.delimiter, fields);
+    const std::size_t count = splitFields(line, format.delimiter, fields, kFieldCount + 1);
     if (count != kFieldCount) {
-        out.append(count < kFieldCount ? "ERROR Missing fields: " : "ERROR Extra fields: ");
-        appendDecimal(out, count);
-        out.append(" fields, 6 expected (xA yA xB yB axis known)");
+        appendFieldCountFault(out, count, kFieldCount, "xA yA xB yB axis known");
         return LineKind::failed;
     }
 
@@ -187,11 +62,6 @@ LineKind answerLine(std::string_view line, const RecordFormat& format, TextBuffe
                 return LineKind::failed;
             }
             continue;
-        }
-        if (field.empty()) {
-            out.append("ERROR Empty field ");
-            appendDecimal(out, i + 1);
-            return LineKind::failed;
         }
         const FieldFault fault = readNumberField(field, format.decimalComma, numbers[i]);
         if (fault != FieldFault::none) {
@@ -210,16 +80,11 @@ LineKind answerLine(std::string_view line, const RecordFormat& format, TextBuffe
     }
 
     const char delimiter = outputDelimiter(format);
-    if (format.echo) {
-        for (std::size_t i = 0; i < kFieldCount; ++i) {
-            out.append(fields[i]);
-            out.append(delimiter);
-        }
-    }
+    if (format.echo) appendEchoedFields(out, fields, kFieldCount, format);
     appendCoordinate(out, found.x, format);
     out.append(delimiter);
     appendCoordinate(out, found.y, format);
-    return LineKind::point;
+    return LineKind::answer;
 }
 
 void answerHeader(std::string_view line, const RecordFormat& format, TextBuffer& out) {

@@ -3,15 +3,13 @@
 #include <string_view>
 
 #include "batch/options.h"
-#include "batch/text_buffer.h"
+#include "records/record_format.h"
+#include "records/text_buffer.h"
 
 namespace naroze::batch {
 
-enum class LineKind {
-    copied,  // a blank or comment line, written as it is
-    point,   // a record that gave its point
-    failed,  // a record that gave "ERROR " and the cause
-};
+using records::LineKind;
+using records::TextBuffer;
 
 // Appends the answer to one input line (without its line end) to `out`: the
 // line itself, the found point, or the failure. The point is computed and

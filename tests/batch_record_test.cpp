@@ -26,7 +26,7 @@ TEST_P(Records, AreAnsweredAsExpected) {
     EXPECT_EQ(kind, GetParam().kind);
 }
 
-constexpr LineKind kPoint = LineKind::point;
+constexpr LineKind kPoint = LineKind::answer;
 constexpr LineKind kFailed = LineKind::failed;
 constexpr LineKind kCopied = LineKind::copied;
 

@@ -1,5 +1,6 @@
 #include "batch/batch_run.h"
 #include "batch/record.h"
+#include "records/record_stream.h"
 
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "seeded_random.h"
 
 namespace naroze::batch {
+using records::kMaxLineLength;
 namespace {
 
 using testing_support::FakeBatchSystem;

@@ -4,13 +4,13 @@
 #include <memory>
 #include <string>
 
-#include "batch/batch_system.h"
+#include "records/record_system.h"
 
 namespace naroze::testing_support {
 
 // Files and streams in memory: named inputs read `piece` bytes a call (as a pipe
 // delivers them), a clock that moves a set step at every look, any write can fail.
-class FakeBatchSystem : public batch::BatchSystem {
+class FakeBatchSystem : public records::RecordSystem {
 public:
     std::map<std::string, std::string> files;  // "-" is standard input
     std::map<std::string, int> readFailures;   // a name whose first read fails with the code
@@ -50,7 +50,7 @@ public:
     std::string_view lineEnd() override { return lineEndText; }
 
 private:
-    class Stream : public batch::InputStream {
+    class Stream : public records::InputStream {
     public:
         Stream(std::string text, std::size_t piece, int code) : text_(std::move(text)), piece_(piece), code_(code) {}
         ReadResult read(char* buffer, std::size_t size) override {

@@ -5,13 +5,13 @@
 #include <optional>
 
 #include "batch/batch_run.h"
-#include "batch/batch_system.h"
+#include "records/record_system.h"
 #include "batch/options.h"
 
 namespace naroze::web {
 namespace {
 
-class MemoryStream final : public batch::InputStream {
+class MemoryStream final : public records::InputStream {
 public:
     explicit MemoryStream(std::string_view bytes) : bytes_(bytes) {}
     ReadResult read(char* buffer, std::size_t size) override {
@@ -26,7 +26,7 @@ private:
 };
 
 // Standard input is the records; the page has no files to name.
-class MemorySystem final : public batch::BatchSystem {
+class MemorySystem final : public records::RecordSystem {
 public:
     MemorySystem(std::string_view records, PageBatchResult& result) : records_(records), result_(result) {}
 

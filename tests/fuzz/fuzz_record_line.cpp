@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case naroze::batch::LineKind::failed:
         if (!text.starts_with("ERROR ") || text.find('\n') != std::string_view::npos) __builtin_trap();
         break;
-    case naroze::batch::LineKind::point: {
+    case naroze::batch::LineKind::answer: {
         const char separator = format.delimiter == 0 ? ' ' : format.delimiter;
         std::size_t pieces = 1;
         for (char c : text) pieces += c == separator;

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace naroze::batch {
+namespace naroze::records {
 
 // What the batch tool needs of the operating system. Codes are the system's
 // error numbers, 0 for success.
@@ -21,14 +21,14 @@ public:
     virtual ReadResult read(char* buffer, std::size_t size) = 0;
 };
 
-class BatchSystem {
+class RecordSystem {
 public:
     struct Opened {
         std::unique_ptr<InputStream> stream;  // null when the open failed
         int code;
     };
 
-    virtual ~BatchSystem() = default;
+    virtual ~RecordSystem() = default;
 
     virtual Opened open(const std::string& name) = 0;                    // "-" is standard input
     virtual std::optional<std::uint64_t> sizeOf(const std::string& name) = 0;  // of a regular file only
@@ -41,6 +41,6 @@ public:
 };
 
 // The system this program runs on.
-BatchSystem& systemBatch();
+RecordSystem& systemRecords();
 
-}  // namespace naroze::batch
+}  // namespace naroze::records

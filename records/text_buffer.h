@@ -5,7 +5,7 @@
 #include <memory>
 #include <string_view>
 
-namespace naroze::batch {
+namespace naroze::records {
 
 // A growing run of bytes that is written in place: the output of many records
 // without a check and a call for every character.
@@ -49,4 +49,4 @@ private:
     std::size_t capacity_ = 0;
 };
 
-}  // namespace naroze::batch
+}  // namespace naroze::records

@@ -1,4 +1,4 @@
-// The batch tool's files and streams on Linux and other POSIX systems.
+// The record programs' files and streams on Linux and other POSIX systems.
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -8,9 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "batch/batch_system.h"
+#include "records/record_system.h"
 
-namespace naroze::batch {
+namespace naroze::records {
 namespace {
 
 class DescriptorStream final : public InputStream {
@@ -48,9 +48,9 @@ int writeAll(int fd, const char* data, std::size_t size) {
     return 0;
 }
 
-class PosixBatchSystem final : public BatchSystem {
+class PosixRecordSystem final : public RecordSystem {
 public:
-    PosixBatchSystem() {
+    PosixRecordSystem() {
         // A reader that goes away must give a reported write failure, not a silent end.
         std::signal(SIGPIPE, SIG_IGN);
     }
@@ -81,9 +81,9 @@ public:
 
 }  // namespace
 
-BatchSystem& systemBatch() {
-    static PosixBatchSystem system;
+RecordSystem& systemRecords() {
+    static PosixRecordSystem system;
     return system;
 }
 
-}  // namespace naroze::batch
+}  // namespace naroze::records

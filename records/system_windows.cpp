@@ -1,4 +1,4 @@
-// The batch tool's files and streams on Windows, through the C runtime's
+// The record programs' files and streams on Windows, through the C runtime's
 // descriptors in binary mode: the bytes are the program's own, CR LF included.
 #include <cerrno>
 #include <chrono>
@@ -8,9 +8,9 @@
 #include <io.h>
 #include <sys/stat.h>
 
-#include "batch/batch_system.h"
+#include "records/record_system.h"
 
-namespace naroze::batch {
+namespace naroze::records {
 namespace {
 
 constexpr unsigned kLargestCall = 1u << 30;  // a count the runtime's read and write take
@@ -47,9 +47,9 @@ int writeAll(int fd, const char* data, std::size_t size) {
     return 0;
 }
 
-class WindowsBatchSystem final : public BatchSystem {
+class WindowsRecordSystem final : public RecordSystem {
 public:
-    WindowsBatchSystem() {
+    WindowsRecordSystem() {
         ::_setmode(0, _O_BINARY);
         ::_setmode(1, _O_BINARY);
         ::_setmode(2, _O_BINARY);
@@ -86,9 +86,9 @@ public:
 
 }  // namespace
 
-BatchSystem& systemBatch() {
-    static WindowsBatchSystem system;
+RecordSystem& systemRecords() {
+    static WindowsRecordSystem system;
     return system;
 }
 
-}  // namespace naroze::batch
+}  // namespace naroze::records

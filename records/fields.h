@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "records/record_format.h"
+#include "records/text_buffer.h"
+
+namespace naroze::records {
+
+// The line without the blanks and tabs around it.
+std::string_view trimmed(std::string_view s);
+
+// A blank line or a comment, copied as it is.
+bool isCopiedLine(std::string_view line);
+
+// Splits into fields, each without the blanks around it; keeps the first `kept`
+// in `fields` and returns how many there are.
+std::size_t splitFields(std::string_view line, char delimiter, std::string_view* fields, std::size_t kept);
+
+// A field in double quotes, as some CSV exports write them, is read without them.
+std::string_view unquoted(std::string_view field);
+
+void appendDecimal(TextBuffer& out, std::uint64_t n);
+
+// "ERROR Missing fields: 5 fields, 6 expected (xA yA xB yB axis known)" and
+// its "Extra fields" twin; `names` is the list in the parentheses.
+void appendFieldCountFault(TextBuffer& out, std::size_t count, std::size_t expected, std::string_view names);
+
+enum class FieldFault { none, empty, invalid, decimalComma, overflow };
+
+// An unquoted field read as the dialogue reads a typed number.
+FieldFault readNumberField(std::string_view field, bool decimalComma, double& value);
+
+// The fault of field `index` (counted from 0) as a failed record's answer.
+void appendFieldFault(TextBuffer& out, FieldFault fault, std::size_t index);
+
+// Reads `count` number fields; on a fault, appends it and returns false.
+bool readNumberFields(const std::string_view* fields, std::size_t count, const RecordFormat& format, double* values,
+                      TextBuffer& out);
+
+// A coordinate as the dialogue's result field, without its leading blanks.
+void appendCoordinate(TextBuffer& out, double value, const RecordFormat& format);
+
+char outputDelimiter(const RecordFormat& format);
+
+// The record's fields, each followed by the output delimiter.
+void appendEchoedFields(TextBuffer& out, const std::string_view* fields, std::size_t count, const RecordFormat& format);
+
+// The header line: the input's names first with --echo, then the result columns.
+void appendHeader(TextBuffer& out, std::string_view line, std::string_view columns, const RecordFormat& format);
+
+}  // namespace naroze::records

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string_view>
+
+#include "records/text_buffer.h"
+
+namespace naroze::records {
+
+// How records are read and results written.
+struct RecordFormat {
+    char delimiter = 0;         // 0: any run of blanks and tabs separates fields
+    bool decimalComma = false;  // a comma is the decimal point, in and out
+    int decimals = 2;           // digits after the point of each result
+    bool echo = false;          // the record's fields before the results
+};
+
+enum class LineKind {
+    copied,  // a blank or comment line, written as it is
+    answer,  // a record that gave its answer
+    failed,  // a record that gave "ERROR " and the cause
+};
+
+// A program's answer to each line of its records. Called from two threads at
+// once, so it keeps no state of its own.
+class LineAnswerer {
+public:
+    virtual ~LineAnswerer() = default;
+    // Appends the answer to one input line (without its line end) to `out`.
+    virtual LineKind answerLine(std::string_view line, TextBuffer& out) const = 0;
+    // Appends the header line of the output for the input's header line.
+    virtual void answerHeader(std::string_view line, TextBuffer& out) const = 0;
+};
+
+}  // namespace naroze::records

@@ -1,0 +1,329 @@
+#include "records/record_stream.h"
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <vector>
+
+#if NAROZE_RECORD_THREADS
+#include <thread>
+#endif
+
+#include "extended/floating_point_mode.h"
+
+namespace naroze::records {
+namespace {
+
+constexpr std::size_t kReadBlock = std::size_t{256} << 10;
+constexpr std::size_t kOutputBlock = std::size_t{1} << 20;
+constexpr std::size_t kErrorBlock = std::size_t{64} << 10;
+#if NAROZE_RECORD_THREADS
+// Below this many lines a second thread costs more than it saves.
+constexpr std::size_t kLinesWorthSharing = 2048;
+#endif
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// A failed write of the output: nothing more can be delivered.
+struct OutputFailed {};
+
+// The answers to a run of consecutive lines, with the messages of those that failed.
+struct Answers {
+    TextBuffer output;
+    std::string messages;
+    std::uint64_t records = 0;
+    bool anyFailed = false;
+};
+
+void appendMessage(std::string& messages, std::string_view program, std::string_view name, std::uint64_t lineNumber,
+                   std::string_view text, std::string_view lineEnd) {
+    messages += program;
+    messages += ": ";
+    messages += name;
+    messages += ':';
+    messages += std::to_string(lineNumber);
+    messages += ": ";
+    messages += text;
+    messages += lineEnd;
+}
+
+struct LinesContext {
+    const LineAnswerer& answerer;
+    std::string_view program;
+    std::string_view name;
+    std::string_view lineEnd;
+};
+
+void answerLines(const std::string_view* lines, std::size_t count, std::uint64_t firstNumber,
+                 const LinesContext& context, Answers& answers) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t start = answers.output.size();
+        const LineKind kind = context.answerer.answerLine(lines[i], answers.output);
+        if (kind != LineKind::copied) ++answers.records;
+        if (kind == LineKind::failed) {
+            answers.anyFailed = true;
+            appendMessage(answers.messages, context.program, context.name, firstNumber + i, answers.output.since(start),
+                          context.lineEnd);
+        }
+        answers.output.append(context.lineEnd);
+    }
+}
+
+class Run {
+public:
+    Run(const RecordOptions& options, std::string_view program, const LineAnswerer& answerer, RecordSystem& system)
+        : options_(options),
+          program_(program),
+          answerer_(answerer),
+          system_(system),
+          lineEnd_(system.lineEnd()),
+          errorIsTerminal_(system.errorIsTerminal()) {}
+
+    int all() {
+        std::vector<std::string> inputs = options_.inputs;
+        if (inputs.empty()) inputs.emplace_back("-");
+        measureTotal(inputs);
+        started_ = system_.seconds();
+        try {
+            for (const std::string& name : inputs) file(name);
+            flushOutput();
+        } catch (const OutputFailed&) {
+            clearProgress();
+            errors_ += program_;
+            errors_ += ": cannot write the output: ";
+            errors_ += system_.describe(outputCode_);
+            errors_ += lineEnd_;
+            flushErrors();
+            return 1;
+        }
+        clearProgress();
+        flushErrors();
+        if (unreadable_) return 2;
+        return anyFailed_ ? 1 : 0;
+    }
+
+private:
+    void measureTotal(const std::vector<std::string>& inputs) {
+        totalKnown_ = true;
+        for (const std::string& name : inputs) {
+            const std::optional<std::uint64_t> size = system_.sizeOf(name);
+            if (!size) totalKnown_ = false;
+            total_ += size.value_or(0);
+        }
+    }
+
+    void file(const std::string& name) {
+        name_ = name == "-" ? "(standard input)" : name;
+        RecordSystem::Opened opened = system_.open(name);
+        if (!opened.stream) {
+            unreadable(opened.code);
+            return;
+        }
+        lineNumber_ = 0;
+        std::vector<char> buffer(kMaxLineLength + kReadBlock);
+        std::vector<std::string_view> lines;
+        std::size_t begin = 0, end = 0;
+        bool discarding = false;  // within a line too long to be a record
+        for (;;) {
+            lines.clear();
+            while (const void* found = std::memchr(buffer.data() + begin, '\n', end - begin)) {
+                const std::size_t lineEnd = static_cast<std::size_t>(static_cast<const char*>(found) - buffer.data());
+                if (!discarding) lines.emplace_back(buffer.data() + begin, lineEnd - begin);
+                discarding = false;
+                begin = lineEnd + 1;
+            }
+            answer(lines);
+            if (!discarding && end - begin >= kMaxLineLength) {
+                tooLong();
+                discarding = true;
+            }
+            if (discarding) begin = end;
+            std::memmove(buffer.data(), buffer.data() + begin, end - begin);
+            end -= begin;
+            begin = 0;
+            const InputStream::ReadResult r = opened.stream->read(buffer.data() + end, buffer.size() - end);
+            if (r.code != 0) {
+                unreadable(r.code);
+                return;
+            }
+            if (r.bytes == 0) {
+                if (end > 0 && !discarding) {  // a last line without a line end
+                    lines.assign(1, std::string_view(buffer.data(), end));
+                    answer(lines);
+                }
+                return;
+            }
+            end += r.bytes;
+            read_ += r.bytes;
+        }
+    }
+
+    // Answers the lines in order; a long run is shared with a second thread,
+    // each half into answers of its own, joined in order.
+    void answer(std::vector<std::string_view>& lines) {
+        for (std::string_view& text : lines) {
+            if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+        }
+        std::size_t first = 0;
+        if (lineNumber_ == 0 && !lines.empty()) {
+            std::string_view head = lines[0];
+            if (head.starts_with(kByteOrderMark)) head.remove_prefix(kByteOrderMark.size());
+            if (options_.header) {
+                lineNumber_ = 1;
+                answerer_.answerHeader(head, out_);
+                out_.append(lineEnd_);
+                first = 1;
+            } else {
+                lines[0] = head;
+            }
+        }
+        const std::size_t count = lines.size() - first;
+        if (count == 0) return;
+        const std::string_view* rest = lines.data() + first;
+        const LinesContext context{answerer_, program_, name_, lineEnd_};
+        Answers own;
+        Answers shared;
+#if NAROZE_RECORD_THREADS
+        const std::size_t half = shareWork() && count >= kLinesWorthSharing ? count / 2 : count;
+        std::exception_ptr sharedFailure;
+        std::thread helper;
+        if (half < count) {
+            helper = std::thread([&] {
+                try {
+                    setFloatingPointMode();  // a thread's mode is its own
+                    answerLines(rest + half, count - half, lineNumber_ + half + 1, context, shared);
+                } catch (...) {
+                    sharedFailure = std::current_exception();
+                }
+            });
+        }
+        answerLines(rest, half, lineNumber_ + 1, context, own);
+        if (helper.joinable()) helper.join();
+        if (sharedFailure) std::rethrow_exception(sharedFailure);
+#else
+        answerLines(rest, count, lineNumber_ + 1, context, own);
+#endif
+        lineNumber_ += count;
+        take(own);
+        take(shared);
+        progress();
+    }
+
+    static bool shareWork() {
+#if NAROZE_RECORD_THREADS
+        static const bool twoOrMore = std::thread::hardware_concurrency() >= 2;
+        return twoOrMore;
+#else
+        return false;
+#endif
+    }
+
+    void take(const Answers& answers) {
+        out_.append(answers.output.view());
+        errors_ += answers.messages;
+        records_ += answers.records;
+        anyFailed_ = anyFailed_ || answers.anyFailed;
+        if (out_.size() >= kOutputBlock) flushOutput();
+        if (errors_.size() >= kErrorBlock) flushErrors();
+    }
+
+    void tooLong() {
+        ++lineNumber_;
+        ++records_;
+        anyFailed_ = true;
+        const std::string message = "ERROR Line too long: over " + std::to_string(kMaxLineLength) + " bytes";
+        out_.append(message);
+        out_.append(lineEnd_);
+        appendMessage(errors_, program_, name_, lineNumber_, message, lineEnd_);
+    }
+
+    void unreadable(int code) {
+        unreadable_ = true;
+        errors_ += program_;
+        errors_ += ": ";
+        errors_ += name_;
+        errors_ += ": ";
+        errors_ += system_.describe(code);
+        errors_ += lineEnd_;
+    }
+
+    void flushOutput() {
+        if (out_.empty()) return;
+        outputCode_ = system_.writeOutput(out_.view().data(), out_.size());
+        out_.clear();
+        if (outputCode_ != 0) throw OutputFailed{};
+    }
+
+    void flushErrors() {
+        if (errors_.empty()) return;
+        clearProgress();
+        system_.writeError(errors_);
+        errors_.clear();
+    }
+
+    // Only on a terminal, and only when the work lasts more than a second.
+    void progress() {
+        if (!errorIsTerminal_) return;
+        const double now = system_.seconds();
+        const double elapsed = now - started_;
+        if (elapsed < 1.0 || now - lastProgress_ < 0.25) return;
+        lastProgress_ = now;
+        flushErrors();
+        char text[160];
+        int length;
+        const auto records = static_cast<unsigned long long>(records_);
+        const auto rate = static_cast<unsigned long long>(static_cast<double>(records_) / elapsed);
+        if (totalKnown_ && total_ > 0) {
+            const double share = static_cast<double>(read_) / static_cast<double>(total_);
+            const auto percent = static_cast<unsigned>(100.0 * share);
+            length = std::snprintf(text, sizeof text, "\r%llu records, %u%% read, %llu records/s", records, percent,
+                                   rate);
+        } else {
+            length = std::snprintf(text, sizeof text, "\r%llu records, %llu records/s", records, rate);
+        }
+        std::string shown(text, static_cast<std::size_t>(length));
+        const std::size_t visible = shown.size() - 1;
+        if (visible < progressShown_) shown.append(progressShown_ - visible, ' ');  // over the longer last one
+        progressShown_ = visible;
+        system_.writeError(shown);
+    }
+
+    void clearProgress() {
+        if (progressShown_ == 0) return;
+        std::string blank = "\r";
+        blank.append(progressShown_, ' ');
+        blank += '\r';
+        progressShown_ = 0;
+        system_.writeError(blank);
+    }
+
+    const RecordOptions& options_;
+    std::string_view program_;
+    const LineAnswerer& answerer_;
+    RecordSystem& system_;
+    std::string_view lineEnd_;
+    bool errorIsTerminal_ = false;
+    TextBuffer out_;
+    std::string errors_;
+    int outputCode_ = 0;
+    std::string name_;
+    std::uint64_t lineNumber_ = 0;
+    std::uint64_t records_ = 0;
+    std::uint64_t read_ = 0;
+    std::uint64_t total_ = 0;
+    bool totalKnown_ = false;
+    bool anyFailed_ = false;
+    bool unreadable_ = false;
+    double started_ = 0;
+    double lastProgress_ = 0;
+    std::size_t progressShown_ = 0;  // characters of the progress line on the terminal
+};
+
+}  // namespace
+
+int runRecords(const RecordOptions& options, std::string_view program, const LineAnswerer& answerer,
+               RecordSystem& system) {
+    return Run(options, program, answerer, system).all();
+}
+
+}  // namespace naroze::records
