@@ -1,0 +1,29 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "records/record_options.h"
+#include "sheets/sheet_index.h"
+
+namespace naroze::sheets_tool {
+
+enum class Command { frame, cover, find, crossScale, crossSheet };
+
+struct SheetOptions {
+    Command command = Command::find;
+    records::RecordOptions records;  // its inputs are the ids for frame, the numbers for cover
+    sheets::Scale scale = sheets::Scale::s10000;
+    sheets::Sheet sheet{};  // of cross --sheet
+};
+
+// The command line after the program name; nothing with the error's message
+// for a usage error. --help and --version are found in records.
+std::optional<SheetOptions> parseSheetOptions(const std::vector<std::string_view>& arguments,
+                                              records::UsageError& error);
+
+std::string_view helpText();
+
+}  // namespace naroze::sheets_tool

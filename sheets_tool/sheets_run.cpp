@@ -1,0 +1,155 @@
+#include "sheets_tool/sheets_run.h"
+
+#include <algorithm>
+#include <string>
+
+#include "extended/float_trap.h"
+#include "numbers/number_token.h"
+#include "records/fields.h"
+#include "records/program_text.h"
+#include "records/record_stream.h"
+#include "sheets/exact_coordinate.h"
+#include "sheets_tool/sheet_records.h"
+
+namespace naroze::sheets_tool {
+namespace {
+
+using records::RecordFormat;
+using records::TextBuffer;
+
+constexpr std::string_view kProgram = "naroze-sheets";
+constexpr std::size_t kOutputBlock = std::size_t{1} << 20;
+
+// The output of a listing, written in blocks; false once a write has failed.
+class Listing {
+public:
+    explicit Listing(records::RecordSystem& system) : system_(system) {}
+
+    TextBuffer& out() { return out_; }
+    void endLine() {
+        out_.append(system_.lineEnd());
+        if (out_.size() >= kOutputBlock) flush();
+    }
+    // The exit status so far, the output written.
+    int finish(int status) {
+        flush();
+        if (code_ == 0) return status;
+        system_.writeError(std::string(kProgram) + ": cannot write the output: " + system_.describe(code_) +
+                           std::string(system_.lineEnd()));
+        return 1;
+    }
+    bool failed() const { return code_ != 0; }
+
+private:
+    void flush() {
+        if (code_ == 0 && !out_.empty()) code_ = system_.writeOutput(out_.view().data(), out_.size());
+        out_.clear();
+    }
+
+    records::RecordSystem& system_;
+    TextBuffer out_;
+    int code_ = 0;
+};
+
+void appendFrameLine(TextBuffer& out, const sheets::Sheet& sheet, const RecordFormat& format) {
+    const char delimiter = records::outputDelimiter(format);
+    out.commit(sheets::writeSheetId(sheet, out.room(sheets::kMaxIdLength)));
+    out.append(delimiter);
+    out.append("1:");
+    records::appendDecimal(out, static_cast<std::uint64_t>(sheets::denominatorOf(sheet.scale)));
+    const sheets::Frame frame = sheets::frameOf(sheet);
+    for (const std::int64_t corner : {frame.south, frame.west, frame.north, frame.east}) {
+        out.append(delimiter);
+        records::appendCoordinate(out, static_cast<double>(corner), format);
+    }
+}
+
+// An id as shown in a message: short printable ones as they are.
+std::string shownId(std::string_view id) {
+    const bool showable = id.size() <= 24 && std::all_of(id.begin(), id.end(), [](char c) {
+        return c > ' ' && c <= '~' && c != '"';
+    });
+    return showable ? " (\"" + std::string(id) + "\")" : std::string();
+}
+
+int runFrame(const SheetOptions& options, records::RecordSystem& system) {
+    Listing listing(system);
+    int status = 0;
+    std::string messages;
+    for (const std::string& id : options.records.inputs) {
+        const std::optional<sheets::Sheet> sheet = sheets::sheetFromId(id);
+        if (sheet) {
+            appendFrameLine(listing.out(), *sheet, options.records.format);
+        } else {
+            const std::string message = "ERROR Invalid sheet id" + shownId(id);
+            listing.out().append(message);
+            messages += std::string(kProgram) + ": " + message + std::string(system.lineEnd());
+            status = 1;
+        }
+        listing.endLine();
+    }
+    status = listing.finish(status);
+    if (!messages.empty()) system.writeError(messages);
+    return status;
+}
+
+int runCover(const SheetOptions& options, records::RecordSystem& system) {
+    double corner[4];
+    for (std::size_t i = 0; i < 4; ++i) {
+        const std::string& text = options.records.inputs[i];
+        bool isNumber = false;
+        try {
+            isNumber = numberFromToken(text, corner[i]);
+        } catch (const FloatTrap&) {
+        }
+        if (!isNumber) {
+            records::writeUsageError(system, kProgram, "invalid number '" + text + "'");
+            return 2;
+        }
+    }
+    const double xS = corner[0], yW = corner[1], xN = corner[2], yE = corner[3];
+    if (!(xS < xN && yW < yE)) {
+        records::writeUsageError(system, kProgram, "an empty rectangle: xS must be below xN and yW below yE");
+        return 2;
+    }
+    const std::optional<int> zone = sheets::zoneOf(xS, yW);
+    const double zoneEnd = static_cast<double>((zone.value_or(0) + 1) * std::int64_t{1'000'000});
+    if (!zone || xN > static_cast<double>(sheets::kNorthEdge) || yE > zoneEnd) {
+        records::writeUsageError(system, kProgram, "the rectangle must lie within one zone of the sheet index");
+        return 2;
+    }
+    // The sheets that share more than a line with the rectangle.
+    const sheets::SheetSize size = sheets::sizeOf(options.scale);
+    using sheets::exactCoordinate, sheets::exactMetres;
+    const std::int64_t south = exactMetres(sheets::kSouthEdge), west = exactMetres(sheets::westEdgeOf(*zone));
+    const std::int64_t firstRow = (exactCoordinate(xS) - south) / exactMetres(size.x);
+    const std::int64_t lastRow = (exactCoordinate(xN) - south - 1) / exactMetres(size.x);
+    const std::int64_t firstColumn = (exactCoordinate(yW) - west) / exactMetres(size.y);
+    const std::int64_t lastColumn = (exactCoordinate(yE) - west - 1) / exactMetres(size.y);
+    Listing listing(system);
+    for (std::int64_t row = lastRow; row >= firstRow && !listing.failed(); --row) {
+        for (std::int64_t column = firstColumn; column <= lastColumn; ++column) {
+            appendFrameLine(listing.out(), {*zone, options.scale, row, column}, options.records.format);
+            listing.endLine();
+        }
+    }
+    return listing.finish(0);
+}
+
+}  // namespace
+
+int runSheets(const SheetOptions& options, records::RecordSystem& system) {
+    const RecordFormat& format = options.records.format;
+    switch (options.command) {
+    case Command::frame: return runFrame(options, system);
+    case Command::cover: return runCover(options, system);
+    case Command::find: return records::runRecords(options.records, kProgram, FindAnswerer(format, options.scale), system);
+    case Command::crossScale:
+        return records::runRecords(options.records, kProgram, CrossAnswerer(format, options.scale), system);
+    case Command::crossSheet:
+        return records::runRecords(options.records, kProgram, PieceAnswerer(format, options.sheet), system);
+    }
+    return 2;
+}
+
+}  // namespace naroze::sheets_tool

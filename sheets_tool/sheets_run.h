@@ -1,0 +1,13 @@
+#pragma once
+
+#include "records/record_system.h"
+#include "sheets_tool/sheet_options.h"
+
+namespace naroze::sheets_tool {
+
+// Runs the command and returns the exit status: 0 when every id or record gave
+// its answer, 1 when any failed or the output could not be written, 2 for a
+// usage error found in the arguments' values or an input that cannot be read.
+int runSheets(const SheetOptions& options, records::RecordSystem& system);
+
+}  // namespace naroze::sheets_tool
