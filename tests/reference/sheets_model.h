@@ -1,0 +1,25 @@
+#pragma once
+
+// An exact model of the sheet index and of a segment's walk across it, with GMP
+// rationals for every decision and the exact model of the dialogue's
+// interpolation and field for the digits. It shares no code with the program.
+
+#include <string>
+
+namespace naroze::reference {
+
+// The scale as its denominator: 10000, 5000, 2000, 1000 or 500.
+
+// The id of the sheet that holds the point (a point of the index).
+std::string sheetIdAt(double x, double y, int denominator);
+
+// The answer of "cross --scale" for segment AB (both in the index, one zone):
+// ids and crossing points with `decimals` digits, separated by blanks.
+std::string crossing(double xA, double yA, double xB, double yB, int denominator, int decimals);
+
+// The answer of "cross --sheet" for the sheet at `denominator` that holds the
+// point (xP, yP): "xFrom yFrom xTo yTo" or "OUTSIDE".
+std::string pieceOnSheetAt(double xA, double yA, double xB, double yB, double xP, double yP, int denominator,
+                           int decimals);
+
+}  // namespace naroze::reference

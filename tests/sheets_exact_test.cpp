@@ -1,0 +1,220 @@
+// naroze-sheets' answers to segments against the exact model of the index and
+// the walk, on seeded segments of the kinds that decide: through nodes, along
+// frame lines, ending on them, missing a node by a few units in the last place,
+// of no length, and crossing where the dialogue's field meets a tie.
+#include <cmath>
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "reference/exact_model.h"
+#include "reference/sheets_model.h"
+#include "seeded_random.h"
+#include "sheets/sheet_index.h"
+#include "sheets_tool/sheet_records.h"
+#include "test_counts.h"
+
+namespace naroze {
+namespace {
+
+using testing_support::SeededRandom;
+
+// Under the sanitizers a tenth: they look for faults of memory, which the
+// classes of segments show in far fewer.
+#if defined(__SANITIZE_ADDRESS__)
+const long kSegments = testing_support::scaledCount(100'000);
+#else
+const long kSegments = testing_support::scaledCount(1'000'000);
+#endif
+
+constexpr int kDenominators[] = {10000, 5000, 2000, 1000, 500};
+
+struct Size {
+    double x, y;
+};
+
+Size sizeAt(int denominator) {
+    switch (denominator) {
+    case 10000: return {5000, 8000};
+    case 5000: return {2500, 4000};
+    case 2000: return {1000, 1600};
+    case 1000: return {500, 800};
+    default: return {250, 400};
+    }
+}
+
+double uniform(SeededRandom& r) { return static_cast<double>(r.next() >> 11) / 9007199254740992.0; }
+
+double nudged(double v, long ulps) {
+    for (; ulps > 0; --ulps) v = std::nextafter(v, 1e300);
+    for (; ulps < 0; ++ulps) v = std::nextafter(v, 0.0);
+    return v;
+}
+
+// A frame line of the scale, 10 km and more inside the index and its zone.
+double gridX(SeededRandom& r, Size s) { return 4930000 + s.x * static_cast<double>(r.below(4900000 / s.x)); }
+double gridY(SeededRandom& r, int zone, Size s) {
+    return zone * 1e6 + 340000 + s.y * static_cast<double>(r.below(600000 / s.y));
+}
+
+// A small offset of few significant bits, so that sums with a grid line are exact.
+double smallStep(SeededRandom& r, double most) {
+    const double v = std::ldexp(static_cast<double>(r.below(1 << 12)), -12) * most;
+    return r.chance(50) ? -v : v;
+}
+
+struct Segment {
+    double xA, yA, xB, yB;
+};
+
+Segment generate(SeededRandom& r, int zone, Size s) {
+    const double x0 = 4930000 + uniform(r) * 4980000, y0 = zone * 1e6 + 340000 + uniform(r) * 640000;
+    switch (r.below(8)) {
+    case 0: {  // ordinary: 10 m to 10 km in any direction
+        const double length = 10 * std::pow(1000.0, uniform(r)), angle = 6.283185307179586 * uniform(r);
+        return {x0, y0, x0 + length * std::cos(angle), y0 + length * std::sin(angle)};
+    }
+    case 1: {  // through a node, whose point is then the node itself
+        const double gx = gridX(r, s), gy = gridY(r, zone, s);
+        const double p = smallStep(r, 3 * s.x), q = smallStep(r, 3 * s.y);
+        const double before = static_cast<double>(1 + r.below(3)), after = static_cast<double>(1 + r.below(3));
+        return {gx - before * p, gy - before * q, gx + after * p, gy + after * q};
+    }
+    case 2: {  // along a frame line, either way
+        const double length = (r.chance(50) ? -1 : 1) * (1 + uniform(r) * 4 * s.y);
+        if (r.chance(50)) {
+            const double gx = gridX(r, s);
+            return {gx, y0, gx, y0 + length};
+        }
+        const double gy = gridY(r, zone, s);
+        return {x0, gy, x0 + length, gy};
+    }
+    case 3: {  // ending (or starting) on a frame line or a node
+        const double gx = gridX(r, s), gy = gridY(r, zone, s);
+        const double xOther = gx + smallStep(r, 3 * s.x), yOther = gy + smallStep(r, 3 * s.y);
+        const double xEnd = r.chance(60) ? gx : xOther, yEnd = r.chance(60) ? gy : yOther;
+        if (r.chance(50)) return {xOther, yOther, xEnd, r.chance(70) ? yEnd : gy + smallStep(r, s.y)};
+        return {xEnd, yEnd, xOther, yOther};
+    }
+    case 4: {  // missing a node by a few units in the last place
+        const double gx = gridX(r, s), gy = gridY(r, zone, s);
+        const double p = smallStep(r, 3 * s.x), q = smallStep(r, 3 * s.y);
+        Segment seg{gx - p, gy - q, gx + p, gy + q};
+        const long ulps = static_cast<long>(r.below(7)) - 3;
+        switch (r.below(4)) {
+        case 0: seg.xA = nudged(seg.xA, ulps); break;
+        case 1: seg.yA = nudged(seg.yA, ulps); break;
+        case 2: seg.xB = nudged(seg.xB, ulps); break;
+        default: seg.yB = nudged(seg.yB, ulps); break;
+        }
+        return seg;
+    }
+    case 5: {  // no length: on a node, a frame line, or anywhere
+        const double x = r.chance(30) ? gridX(r, s) : x0, y = r.chance(30) ? gridY(r, zone, s) : y0;
+        return {x, y, x, y};
+    }
+    case 6: {  // crossing a frame line where the other coordinate is a tie of the field
+        const double tie = std::floor(y0) + static_cast<double>(2 * r.below(500) + 1) / 1000.0;
+        const bool binaryTie = r.chance(50);
+        const double y = binaryTie ? std::floor(y0) + static_cast<double>(2 * r.below(4) + 1) / 8 : tie;
+        const double gx = gridX(r, s), p = smallStep(r, s.x), q = smallStep(r, s.y);
+        if (r.chance(50)) return {gx - p, y - q, gx + p, y + q};
+        const double gy = gridY(r, zone, s), xt = std::floor(x0) + static_cast<double>(2 * r.below(500) + 1) / 1000.0;
+        return {xt - p, gy - q, xt + p, gy + q};
+    }
+    default: {  // short and steep, near a frame line
+        const double gx = gridX(r, s);
+        return {gx - uniform(r), y0, gx + uniform(r) * 3, y0 + smallStep(r, 1)};
+    }
+    }
+}
+
+// The text of a double that the number grammar reads; the model takes the value
+// that the dialogue's reading gives, so the text need not be exact.
+std::string token(double v) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.17g", v);
+    return text;
+}
+
+double dialogueValue(const std::string& text) { return reference::numberValue(text).value; }
+
+bool sameZoneInIndex(double xA, double yA, double xB, double yB) {
+    const std::optional<int> a = sheets::zoneOf(xA, yA), b = sheets::zoneOf(xB, yB);
+    return a && b && *a == *b;
+}
+
+TEST(SheetsAgainstTheExactModel, CrossingsAndPiecesOfSeededSegments) {
+    SeededRandom r{20261217};
+    long compared = 0, mismatches = 0;
+    for (long i = 0; i < kSegments && mismatches < 10; ++i) {
+        const int zone = 5 + static_cast<int>(r.below(4));
+        const int denominator = kDenominators[r.below(5)];
+        const Size s = sizeAt(denominator);
+        const Segment g = generate(r, zone, s);
+        const std::string line = token(g.xA) + " " + token(g.yA) + " " + token(g.xB) + " " + token(g.yB);
+        const double xA = dialogueValue(token(g.xA)), yA = dialogueValue(token(g.yA));
+        const double xB = dialogueValue(token(g.xB)), yB = dialogueValue(token(g.yB));
+        if (!sameZoneInIndex(xA, yA, xB, yB)) continue;
+        records::RecordFormat format;
+        format.decimals = r.chance(80) ? 2 : static_cast<int>(r.below(18));
+        const sheets::Scale scale = *sheets::scaleFrom(std::to_string(denominator));
+
+        records::TextBuffer out;
+        sheets_tool::CrossAnswerer(format, scale).answerLine(line, out);
+        const std::string expected = reference::crossing(xA, yA, xB, yB, denominator, format.decimals);
+        if (out.view() != expected) {
+            ++mismatches;
+            ADD_FAILURE() << "cross --scale " << denominator << " --decimals " << format.decimals << ": " << line
+                          << "\n  program " << out.view() << "\n  model   " << expected;
+        }
+
+        // The sheet of A, of B, of the middle, or one beside the segment.
+        double xP = xA, yP = yA;
+        switch (r.below(4)) {
+        case 0: break;
+        case 1: xP = xB, yP = yB; break;
+        case 2: xP = xA + (xB - xA) / 2, yP = yA + (yB - yA) / 2; break;
+        default:
+            xP = xA + (r.chance(50) ? s.x : -s.x) * static_cast<double>(r.below(2));
+            yP = yA + (r.chance(50) ? s.y : -s.y) * static_cast<double>(r.below(2));
+            break;
+        }
+        if (!sameZoneInIndex(xA, yA, xP, yP)) continue;
+        const std::optional<sheets::Sheet> sheet = sheets::sheetFromId(reference::sheetIdAt(xP, yP, denominator));
+        ASSERT_TRUE(sheet.has_value()) << reference::sheetIdAt(xP, yP, denominator);
+        out.clear();
+        sheets_tool::PieceAnswerer(format, *sheet).answerLine(line, out);
+        const std::string piece = reference::pieceOnSheetAt(xA, yA, xB, yB, xP, yP, denominator, format.decimals);
+        if (out.view() != piece) {
+            ++mismatches;
+            ADD_FAILURE() << "cross --sheet " << sheets::sheetId(*sheet) << " --decimals " << format.decimals << ": "
+                          << line << "\n  program " << out.view() << "\n  model   " << piece;
+        }
+        ++compared;
+    }
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_GT(compared, kSegments * 9 / 10);  // the segments leave the index or their zone only rarely
+}
+
+// The id of every point, at every scale, from the model's own reading of the regulation.
+TEST(SheetsAgainstTheExactModel, SheetOfSeededPoints) {
+    SeededRandom r{7};
+    for (long i = 0; i < kSegments / 4; ++i) {
+        const int zone = 5 + static_cast<int>(r.below(4));
+        const int denominator = kDenominators[r.below(5)];
+        const Size s = sizeAt(denominator);
+        double x = 4920000 + uniform(r) * 4999999, y = zone * 1e6 + 332000 + uniform(r) * 667999;
+        if (r.chance(30)) x = nudged(gridX(r, s), static_cast<long>(r.below(3)) - 1);
+        if (r.chance(30)) y = nudged(gridY(r, zone, s), static_cast<long>(r.below(3)) - 1);
+        const std::optional<int> found = sheets::zoneOf(x, y);
+        ASSERT_EQ(found, zone) << token(x) << " " << token(y);
+        const sheets::Sheet sheet = sheets::sheetAt(x, y, zone, *sheets::scaleFrom(std::to_string(denominator)));
+        ASSERT_EQ(sheets::sheetId(sheet), reference::sheetIdAt(x, y, denominator)) << token(x) << " " << token(y);
+    }
+}
+
+}  // namespace
+}  // namespace naroze

@@ -1,0 +1,87 @@
+#include "sheets_tool/sheet_options.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace naroze::sheets_tool {
+namespace {
+
+std::optional<SheetOptions> parse(const std::vector<std::string_view>& arguments, std::string& message) {
+    records::UsageError error;
+    std::optional<SheetOptions> options = parseSheetOptions(arguments, error);
+    message = error.message;
+    return options;
+}
+
+TEST(SheetOptions, CommandsAndTheirOptions) {
+    std::string message;
+    std::optional<SheetOptions> o = parse({"cross", "--scale=1:500", "-d", ";", "--echo", "a.csv", "-"}, message);
+    ASSERT_TRUE(o) << message;
+    EXPECT_EQ(o->command, Command::crossScale);
+    EXPECT_EQ(o->scale, sheets::Scale::s500);
+    EXPECT_EQ(o->records.format.delimiter, ';');
+    EXPECT_TRUE(o->records.format.echo);
+    EXPECT_EQ(o->records.inputs, (std::vector<std::string>{"a.csv", "-"}));
+
+    o = parse({"cross", "--sheet", "6.179.7.3", "--decimals", "3"}, message);
+    ASSERT_TRUE(o) << message;
+    EXPECT_EQ(o->command, Command::crossSheet);
+    EXPECT_EQ(sheets::sheetId(o->sheet), "6.179.07.3");
+    EXPECT_EQ(o->records.format.decimals, 3);
+
+    o = parse({"frame", "6.179.12", "bad"}, message);
+    ASSERT_TRUE(o) << message;
+    EXPECT_EQ(o->records.inputs, (std::vector<std::string>{"6.179.12", "bad"}));
+
+    o = parse({"find", "--scale", "2000", "--header"}, message);
+    ASSERT_TRUE(o) << message;
+    EXPECT_EQ(o->command, Command::find);
+    EXPECT_TRUE(o->records.header);
+
+    for (const char* help : {"--help", "-h"}) {
+        o = parse({help}, message);
+        ASSERT_TRUE(o && o->records.help) << help;
+    }
+    o = parse({"find", "--help"}, message);
+    ASSERT_TRUE(o && o->records.help);
+    o = parse({"--version"}, message);
+    ASSERT_TRUE(o && o->records.version);
+}
+
+TEST(SheetOptions, UsageErrorsSayWhatIsWrong) {
+    struct Case {
+        std::vector<std::string_view> arguments;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{}, "a command is needed: frame, cover, find or cross"},
+        {{"walk"}, "unknown command 'walk': frame, cover, find or cross"},
+        {{"--scale", "500"}, "unknown command '--scale': frame, cover, find or cross"},
+        {{"find"}, "find needs --scale S"},
+        {{"find", "--scale", "1:250"}, "invalid scale '1:250': 1:10000, 1:5000, 1:2000, 1:1000 or 1:500"},
+        {{"find", "--scale"}, "option '--scale' needs a value"},
+        {{"find", "--scale", "500", "--sheet", "6.179.12"}, "find needs --scale S"},
+        {{"cross"}, "cross needs either --scale S or --sheet ID"},
+        {{"cross", "--scale", "500", "--sheet", "6.179.12"}, "cross needs either --scale S or --sheet ID"},
+        {{"cross", "--sheet", "6.179.99"}, "invalid sheet id '6.179.99'"},
+        {{"frame"}, "frame needs at least one sheet id"},
+        {{"frame", "--scale", "500", "6.179.12"}, "frame takes sheet ids only; the id tells the scale"},
+        {{"frame", "--header", "6.179.12"}, "--header and --echo are for find and cross, which read records"},
+        {{"cover", "--scale", "500", "1", "2", "3"}, "cover needs --scale S and four numbers: xS yW xN yE"},
+        {{"cover", "1", "2", "3", "4"}, "cover needs --scale S and four numbers: xS yW xN yE"},
+        {{"cover", "--echo", "--scale", "500", "1", "2", "3", "4"},
+         "--header and --echo are for find and cross, which read records"},
+        {{"find", "--scale", "500", "--decimal-comma", "-d", ","}, "--decimal-comma cannot be used with ',' as the delimiter"},
+        {{"find", "--scale", "500", "--bogus"}, "unknown option '--bogus'"},
+    };
+    for (const Case& c : cases) {
+        std::string message;
+        EXPECT_FALSE(parse(c.arguments, message).has_value());
+        EXPECT_EQ(message, c.message);
+    }
+}
+
+}  // namespace
+}  // namespace naroze::sheets_tool

@@ -1,0 +1,143 @@
+#include "sheets_tool/sheet_records.h"
+
+#include <ostream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "sheets/sheet_index.h"
+
+namespace naroze::sheets_tool {
+namespace {
+
+using records::LineKind;
+using records::RecordFormat;
+using records::TextBuffer;
+
+enum class Kind { find, cross, piece };
+
+struct SheetRecordCase {
+    Kind kind;
+    std::string line;
+    std::string expected;
+    LineKind result = LineKind::answer;
+    RecordFormat format = {};
+    std::string scaleOrSheet = "1:2000";
+};
+
+void PrintTo(const SheetRecordCase& c, std::ostream* os) { *os << '"' << c.line << '"'; }
+
+LineKind answer(const SheetRecordCase& c, TextBuffer& out) {
+    switch (c.kind) {
+    case Kind::find: return FindAnswerer(c.format, *sheets::scaleFrom(c.scaleOrSheet)).answerLine(c.line, out);
+    case Kind::cross: return CrossAnswerer(c.format, *sheets::scaleFrom(c.scaleOrSheet)).answerLine(c.line, out);
+    case Kind::piece: break;
+    }
+    return PieceAnswerer(c.format, *sheets::sheetFromId(c.scaleOrSheet)).answerLine(c.line, out);
+}
+
+class SheetRecords : public testing::TestWithParam<SheetRecordCase> {};
+
+TEST_P(SheetRecords, AreAnsweredAsExpected) {
+    TextBuffer out;
+    EXPECT_EQ(answer(GetParam(), out), GetParam().result);
+    EXPECT_EQ(out.view(), GetParam().expected);
+}
+
+constexpr LineKind kFailed = LineKind::failed;
+constexpr LineKind kCopied = LineKind::copied;
+const std::string kSheet = "6.179.12.20";
+
+INSTANTIATE_TEST_SUITE_P(
+    Find, SheetRecords,
+    testing::Values(SheetRecordCase{Kind::find, "5816500 6435000", "6.179.12.20"},
+                    SheetRecordCase{Kind::find, "5816000 6434400", "6.179.12.20"},  // on the frame: north and east
+                    SheetRecordCase{Kind::find, "5816000 6434400", "6.179.12.4", LineKind::answer, {}, "5000"},
+                    SheetRecordCase{Kind::find, "5816000 6434400", "6.179.12.20.3.3", LineKind::answer, {}, "1:500"},
+                    SheetRecordCase{Kind::find, "5816500;6435000,5", "5816500;6435000,5;6.179.12.20", LineKind::answer,
+                                    {.delimiter = ';', .decimalComma = true, .echo = true}},
+                    SheetRecordCase{Kind::find, "# sheet list", "# sheet list", kCopied},
+                    SheetRecordCase{Kind::find, "5816500", "ERROR Missing fields: 1 fields, 2 expected (X Y)", kFailed},
+                    SheetRecordCase{Kind::find, "1 2 3", "ERROR Extra fields: 3 fields, 2 expected (X Y)", kFailed},
+                    SheetRecordCase{Kind::find, "4919999.99 6435000", "ERROR Point outside the sheet index", kFailed},
+                    SheetRecordCase{Kind::find, "5816500 6331999", "ERROR Point outside the sheet index", kFailed},
+                    SheetRecordCase{Kind::find, "5816500 6435000,5",
+                                    "ERROR EInOutError: Invalid numeric input in field 2 (a decimal comma: write a "
+                                    "point, or use --decimal-comma)",
+                                    kFailed},
+                    SheetRecordCase{Kind::find, "1e999 6435000", "ERROR EOverflow: Floating point overflow", kFailed},
+                    SheetRecordCase{Kind::find, "5816500;;", "ERROR Extra fields: 3 fields, 2 expected (X Y)", kFailed,
+                                    {.delimiter = ';'}},
+                    SheetRecordCase{Kind::find, "\"\";6435000", "ERROR Empty field 1", kFailed, {.delimiter = ';'}}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Cross, SheetRecords,
+    testing::Values(
+        // Into the sheet north, then through a node and on east.
+        SheetRecordCase{Kind::cross, "5816000 6434000 5818000 6438000",
+                        "6.179.12.19 5816200.00 6434400.00 6.179.12.20 5817000.00 6436000.00 6.179.13.11 5817800.00 "
+                        "6437600.00 6.179.13.12"},
+        SheetRecordCase{Kind::cross, "5816500 6435000 5816600 6435100", "6.179.12.20"},  // within one sheet
+        SheetRecordCase{Kind::cross, "5816500 6435000 5816500 6435000", "6.179.12.20"},  // A = B
+        // Along a frame line, either way: the sheet north of it.
+        SheetRecordCase{Kind::cross, "5816000 6434400 5816000 6436000", "6.179.12.20"},
+        SheetRecordCase{Kind::cross, "5816000 6437000 5816000 6434000",
+                        "6.179.13.16 5816000.00 6436000.00 6.179.12.20 5816000.00 6434400.00 6.179.12.19"},
+        // Southward from a frame line: the sheet below it at once; ending on one: not the sheet beyond.
+        SheetRecordCase{Kind::cross, "5817000 6435000 5816500 6435000", "6.179.12.20"},
+        SheetRecordCase{Kind::cross, "5816500 6435000 5817000 6435000", "6.179.12.20"},
+        // The dialogue's digits: the interpolated coordinate rounded from its 17 digits, half up.
+        SheetRecordCase{Kind::cross, "5816999 6435000 5817003 6435001", "6.179.12.20 5817000.00 6435000.25 6.179.12.15"},
+        SheetRecordCase{Kind::cross, "5816999 6435000 5817001 6435000.25",
+                        "6.179.12.20 5817000.000 6435000.125 6.179.12.15", LineKind::answer, {.decimals = 3}},
+        SheetRecordCase{Kind::cross, "5816999 6435000 5817001 6435000.25", "6.179.12.20 5817000.00 6435000.13 6.179.12.15"},
+        SheetRecordCase{Kind::cross, "5816999;6435000;5817003;6435001",
+                        "5816999;6435000;5817003;6435001;6.179.12.20;5817000,00;6435000,25;6.179.12.15",
+                        LineKind::answer, {.delimiter = ';', .decimalComma = true, .echo = true}},
+        SheetRecordCase{Kind::cross, "5816500 6435000 5816500", "ERROR Missing fields: 3 fields, 4 expected (xA yA xB yB)",
+                        kFailed},
+        SheetRecordCase{Kind::cross, "5816500 6435000 9920000 6435000", "ERROR Point B outside the sheet index", kFailed},
+        SheetRecordCase{Kind::cross, "4000000 6435000 9920000 6435000", "ERROR Point A outside the sheet index", kFailed},
+        SheetRecordCase{Kind::cross, "5816500 6999999 5816500 7400000", "ERROR A and B in different zones (6 and 7)",
+                        kFailed},
+        SheetRecordCase{Kind::cross, "5816500 6435000 5816500 x", "ERROR EInOutError: Invalid numeric input in field 4",
+                        kFailed}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Piece, SheetRecords,
+    testing::Values(
+        SheetRecordCase{Kind::piece, "5816500 6435000 5817500 6436100", "5816500.00 6435000.00 5817000.00 6435550.00",
+                        LineKind::answer, {}, kSheet},
+        SheetRecordCase{Kind::piece, "5815000 6434000 5818000 6438000", "5816000.00 6435333.33 5816500.00 6436000.00",
+                        LineKind::answer, {}, kSheet},
+        // Reversed: the same part, from B's side.
+        SheetRecordCase{Kind::piece, "5818000 6438000 5815000 6434000", "5816500.00 6436000.00 5816000.00 6435333.33",
+                        LineKind::answer, {}, kSheet},
+        SheetRecordCase{Kind::piece, "5816000 6434000 5816000 6437000", "5816000.00 6434400.00 5816000.00 6436000.00",
+                        LineKind::answer, {}, kSheet},  // along the south frame line: it is the sheet's
+        SheetRecordCase{Kind::piece, "5815000 6433400 5818000 6436400", "5816000.00 6434400.00 5817000.00 6435400.00",
+                        LineKind::answer, {}, kSheet},  // through the south-west corner: the node itself
+        SheetRecordCase{Kind::piece, "5817500 6433900 5816500 6434900", "5817000.00 6434400.00 5816500.00 6434900.00",
+                        LineKind::answer, {}, kSheet},  // in through the north-west corner
+        SheetRecordCase{Kind::piece, "5817500 6434900 5816500 6433900", "5817000.00 6434400.00 5817000.00 6434400.00",
+                        LineKind::answer, {}, kSheet},  // only touching it
+        SheetRecordCase{Kind::piece, "5816500 6435000 5816600 6435100", "5816500.00 6435000.00 5816600.00 6435100.00",
+                        LineKind::answer, {}, kSheet},
+        SheetRecordCase{Kind::piece, "5810000 6434000 5810000 6434001", "OUTSIDE", LineKind::answer, {}, kSheet},
+        SheetRecordCase{Kind::piece, "5816500 5435000 5816500 5435100", "ERROR A and B in zone 5, the sheet in zone 6",
+                        kFailed, {}, kSheet}));
+
+TEST(SheetRecords, HeadersNameTheResultColumns) {
+    TextBuffer out;
+    FindAnswerer(RecordFormat{}, sheets::Scale::s500).answerHeader("X Y", out);
+    EXPECT_EQ(out.view(), "sheet");
+    out.clear();
+    CrossAnswerer(RecordFormat{.delimiter = ';', .echo = true}, sheets::Scale::s500).answerHeader("xA;yA;xB;yB", out);
+    EXPECT_EQ(out.view(), "xA;yA;xB;yB;sheets");
+    out.clear();
+    PieceAnswerer(RecordFormat{.delimiter = ','}, *sheets::sheetFromId(kSheet)).answerHeader("a,b,c,d", out);
+    EXPECT_EQ(out.view(), "xFrom,yFrom,xTo,yTo");
+}
+
+}  // namespace
+}  // namespace naroze::sheets_tool
