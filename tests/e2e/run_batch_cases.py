@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Runs the batch tool's end-to-end cases against the built program.
+"""Runs the end-to-end cases of a record program (naroze-batch, naroze-sheets) against the built program.
 
 A case file is JSON with a list "cases". A case gives the command-line arguments
 ("args"), files to create in an empty working folder ("files", name to text),
