@@ -86,4 +86,6 @@ python3 tests/e2e/run_cases.py --command "$wine $build/naroze.exe" --module naro
   tests/e2e/dialogue_cases.json
 python3 tests/e2e/run_batch_cases.py --command "$wine $PWD/$build/naroze-batch.exe" --platform windows \
   --timeout 300 --case the_dialogues_digits tests/e2e/batch_cases.json
-echo "end-to-end cases on 32-bit Wine (8 dialogue starts, 1 batch start): $(seconds "$start") s"
+python3 tests/e2e/run_batch_cases.py --command "$wine $PWD/$build/naroze-sheets.exe" --platform windows \
+  --timeout 300 --case cross_through_a_node_and_along_a_frame_line tests/e2e/sheets_cases.json
+echo "end-to-end cases on 32-bit Wine (8 dialogue starts, 1 batch start, 1 sheets start): $(seconds "$start") s"

@@ -2,16 +2,16 @@
 include(GNUInstallDirs)
 
 if(WIN32)
-  install(TARGETS naroze naroze-batch RUNTIME DESTINATION .)
+  install(TARGETS naroze naroze-batch naroze-sheets RUNTIME DESTINATION .)
   install(FILES docs/guide.en.md docs/guide.pl.md docs/frame.svg docs/page-phone.png DESTINATION .)
 else()
-  install(TARGETS naroze naroze-batch RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(TARGETS naroze naroze-batch naroze-sheets RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   # The manual page names where the guide is, under whatever prefix it is
   # installed; manual pages and the changelog go compressed, as Debian keeps them.
   install(CODE "
     set(NAROZE_DOC_DIR \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DOCDIR}\")
     configure_file(\"${PROJECT_SOURCE_DIR}/docs/naroze.1.in\" \"${PROJECT_BINARY_DIR}/naroze.1\" @ONLY)
-    foreach(page naroze.1 naroze-batch.1 changelog)
+    foreach(page naroze.1 naroze-batch.1 naroze-sheets.1 changelog)
       if(page STREQUAL naroze.1)
         set(source \"${PROJECT_BINARY_DIR}/naroze.1\")
       else()
@@ -20,7 +20,7 @@ else()
       execute_process(COMMAND gzip -9nc \"\${source}\" OUTPUT_FILE \"${PROJECT_BINARY_DIR}/\${page}.gz\"
                       COMMAND_ERROR_IS_FATAL ANY)
     endforeach()")
-  install(FILES ${PROJECT_BINARY_DIR}/naroze.1.gz ${PROJECT_BINARY_DIR}/naroze-batch.1.gz
+  install(FILES ${PROJECT_BINARY_DIR}/naroze.1.gz ${PROJECT_BINARY_DIR}/naroze-batch.1.gz ${PROJECT_BINARY_DIR}/naroze-sheets.1.gz
           DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES ${PROJECT_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
   install(FILES docs/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME naroze)
@@ -56,6 +56,6 @@ else()
   endif()
   # The program is linked statically: it depends on no other package.
   set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-      "Given two points A and B of a straight line and one coordinate of a corner\n of a map sheet's section frame, naroze prints the point where line AB\n crosses the frame line. naroze-batch does the same for lists of records,\n with the same digits.")
+      "Given two points A and B of a straight line and one coordinate of a corner\n of a map sheet's section frame, naroze prints the point where line AB\n crosses the frame line. naroze-batch does the same for lists of records,\n with the same digits, and naroze-sheets gives the sheets of the PL-2000\n index that a line runs through and where it crosses their frames.")
 endif()
 include(CPack)

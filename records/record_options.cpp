@@ -69,7 +69,7 @@ std::optional<RecordOptions> parseRecordOptions(const std::vector<std::string_vi
             return std::nullopt;
         }
         if (ownOption != own.end()) {
-            if (!ownOption->take(*value, error)) return std::nullopt;
+            if (!ownOption->take(ownOption->context, *value, error)) return std::nullopt;
         } else if (name == "-d" || name == "--delimiter") {
             const std::optional<char> delimiter = delimiterFrom(*value);
             if (!delimiter) {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -28,7 +27,8 @@ struct UsageError {
 // returning false with the error's message set.
 struct ValueOption {
     std::string_view name;
-    std::function<bool(std::string_view value, UsageError& error)> take;
+    bool (*take)(void* context, std::string_view value, UsageError& error);
+    void* context;
 };
 
 // The command line after the program name (and its command, where it has one).

@@ -1,6 +1,5 @@
 #include "records/record_stream.h"
 
-#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <string>
@@ -269,19 +268,18 @@ private:
         if (elapsed < 1.0 || now - lastProgress_ < 0.25) return;
         lastProgress_ = now;
         flushErrors();
-        char text[160];
-        int length;
-        const auto records = static_cast<unsigned long long>(records_);
-        const auto rate = static_cast<unsigned long long>(static_cast<double>(records_) / elapsed);
+        // Without printf, which would be most of the page's code.
+        const auto rate = static_cast<std::uint64_t>(static_cast<double>(records_) / elapsed);
+        std::string shown = "\r";
+        shown += std::to_string(records_);
+        shown += " records, ";
         if (totalKnown_ && total_ > 0) {
             const double share = static_cast<double>(read_) / static_cast<double>(total_);
-            const auto percent = static_cast<unsigned>(100.0 * share);
-            length = std::snprintf(text, sizeof text, "\r%llu records, %u%% read, %llu records/s", records, percent,
-                                   rate);
-        } else {
-            length = std::snprintf(text, sizeof text, "\r%llu records, %llu records/s", records, rate);
+            shown += std::to_string(static_cast<unsigned>(100.0 * share));
+            shown += "% read, ";
         }
-        std::string shown(text, static_cast<std::size_t>(length));
+        shown += std::to_string(rate);
+        shown += " records/s";
         const std::size_t visible = shown.size() - 1;
         if (visible < progressShown_) shown.append(progressShown_ - visible, ' ');  // over the longer last one
         progressShown_ = visible;

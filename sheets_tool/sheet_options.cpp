@@ -36,30 +36,37 @@ std::optional<SheetOptions> parseSheetOptions(const std::vector<std::string_view
         return std::nullopt;
     }
     options.command = *command;
-    bool hasScale = false, hasSheet = false;
+    struct Given {
+        SheetOptions& options;
+        bool scale = false, sheet = false;
+    } given{options};
     const std::array<records::ValueOption, 2> own = {{
         {"--scale",
-         [&](std::string_view value, records::UsageError& e) {
+         [](void* context, std::string_view value, records::UsageError& e) {
+             Given& g = *static_cast<Given*>(context);
              const std::optional<sheets::Scale> scale = sheets::scaleFrom(value);
              if (!scale) {
                  e.message = "invalid scale '" + std::string(value) + "': 1:10000, 1:5000, 1:2000, 1:1000 or 1:500";
                  return false;
              }
-             options.scale = *scale;
-             hasScale = true;
+             g.options.scale = *scale;
+             g.scale = true;
              return true;
-         }},
+         },
+         &given},
         {"--sheet",
-         [&](std::string_view value, records::UsageError& e) {
+         [](void* context, std::string_view value, records::UsageError& e) {
+             Given& g = *static_cast<Given*>(context);
              const std::optional<sheets::Sheet> sheet = sheets::sheetFromId(value);
              if (!sheet) {
                  e.message = "invalid sheet id '" + std::string(value) + "'";
                  return false;
              }
-             options.sheet = *sheet;
-             hasSheet = true;
+             g.options.sheet = *sheet;
+             g.sheet = true;
              return true;
-         }},
+         },
+         &given},
     }};
     const std::vector<std::string_view> rest(arguments.begin() + 1, arguments.end());
     std::optional<records::RecordOptions> parsed = records::parseRecordOptions(rest, own, error);
@@ -67,7 +74,7 @@ std::optional<SheetOptions> parseSheetOptions(const std::vector<std::string_view
     options.records = std::move(*parsed);
     if (options.records.help || options.records.version) return options;
 
-    const std::string name(arguments[0]);
+    const bool hasScale = given.scale, hasSheet = given.sheet;
     const bool listing = options.command == Command::frame || options.command == Command::cover;
     if (listing && (options.records.header || options.records.format.echo)) {
         error.message = "--header and --echo are for find and cross, which read records";

@@ -72,6 +72,8 @@ std::string shownId(std::string_view id) {
     return showable ? " (\"" + std::string(id) + "\")" : std::string();
 }
 
+}  // namespace
+
 int runFrame(const SheetOptions& options, records::RecordSystem& system) {
     Listing listing(system);
     int status = 0;
@@ -136,20 +138,26 @@ int runCover(const SheetOptions& options, records::RecordSystem& system) {
     return listing.finish(0);
 }
 
-}  // namespace
-
-int runSheets(const SheetOptions& options, records::RecordSystem& system) {
+int runRecordCommand(const SheetOptions& options, records::RecordSystem& system) {
     const RecordFormat& format = options.records.format;
     switch (options.command) {
-    case Command::frame: return runFrame(options, system);
-    case Command::cover: return runCover(options, system);
     case Command::find: return records::runRecords(options.records, kProgram, FindAnswerer(format, options.scale), system);
     case Command::crossScale:
         return records::runRecords(options.records, kProgram, CrossAnswerer(format, options.scale), system);
     case Command::crossSheet:
         return records::runRecords(options.records, kProgram, PieceAnswerer(format, options.sheet), system);
+    case Command::frame:
+    case Command::cover: break;
     }
     return 2;
+}
+
+int runSheets(const SheetOptions& options, records::RecordSystem& system) {
+    switch (options.command) {
+    case Command::frame: return runFrame(options, system);
+    case Command::cover: return runCover(options, system);
+    default: return runRecordCommand(options, system);
+    }
 }
 
 }  // namespace naroze::sheets_tool

@@ -10,4 +10,9 @@ namespace naroze::sheets_tool {
 // usage error found in the arguments' values or an input that cannot be read.
 int runSheets(const SheetOptions& options, records::RecordSystem& system);
 
+// The commands one by one, for a caller that offers only some of them.
+int runFrame(const SheetOptions& options, records::RecordSystem& system);
+int runCover(const SheetOptions& options, records::RecordSystem& system);
+int runRecordCommand(const SheetOptions& options, records::RecordSystem& system);  // find and cross
+
 }  // namespace naroze::sheets_tool

@@ -21,10 +21,17 @@ namespace {
 
 using testing_support::SeededRandom;
 
-// Under the sanitizers a tenth: they look for faults of memory, which the
-// classes of segments show in far fewer.
+// Under the sanitizers a twentieth: they look for faults of memory, which the
+// classes of segments show in far fewer, and make each segment some ten times dearer.
 #if defined(__SANITIZE_ADDRESS__)
-const long kSegments = testing_support::scaledCount(100'000);
+#define NAROZE_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define NAROZE_SANITIZED 1
+#endif
+#endif
+#if defined(NAROZE_SANITIZED)
+const long kSegments = testing_support::scaledCount(50'000);
 #else
 const long kSegments = testing_support::scaledCount(1'000'000);
 #endif

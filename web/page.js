@@ -1,7 +1,7 @@
 // The page around the compiled program: a console pane that the dialogue writes
 // to and reads typed answers from, the sketch of a result, and the list panel.
-/* global Module, HEAPU8, HEAPF64, ccall, _malloc, _free, _naroze_sketch, _naroze_run_batch, _naroze_batch_output,
-   _naroze_batch_output_size, _naroze_batch_errors, _naroze_batch_errors_size */
+/* global Module, HEAPU8, HEAPF64, ccall, _malloc, _free, _naroze_sketch, _naroze_run_batch, _naroze_run_sheets,
+   _naroze_batch_output, _naroze_batch_output_size, _naroze_batch_errors, _naroze_batch_errors_size */
 
 var narozePage = (function () {
   'use strict';
@@ -152,11 +152,11 @@ var narozePage = (function () {
   }
   // The exports are called directly: while the dialogue waits for an answer,
   // ccall would hand back a promise.
-  function runBatch(text, options) {
+  function runRecords(run, text, args) {
     var records = toBytes(String(text));
-    var args = batchArguments(options).map(function (a) { return toBytes(a) + '\0'; }).join('');
+    var block = args.map(function (a) { return toBytes(a) + '\0'; }).join('');
     var result = withBytes(records, function (rp, rn) {
-      return withBytes(args, function (ap, an) { return _naroze_run_batch(rp, rn, ap, an); });
+      return withBytes(block, function (ap, an) { return run(rp, rn, ap, an); });
     });
     return {
       output: bytesAt(_naroze_batch_output(), _naroze_batch_output_size()),
@@ -164,6 +164,21 @@ var narozePage = (function () {
       status: result
     };
   }
+  function runBatch(text, options) { return runRecords(_naroze_run_batch, text, batchArguments(options)); }
+  // naroze-sheets cross: with options.sheet the part on that sheet, else the
+  // sheets at options.scale (1:10000 to 1:500) and the crossings between them.
+  function runSheets(text, options) {
+    options = options || {};
+    var args = ['cross'];
+    if (options.sheet !== undefined && options.sheet !== null && options.sheet !== '') {
+      args.push('--sheet', String(options.sheet));
+    } else {
+      args.push('--scale', String(options.scale === undefined ? '' : options.scale));
+    }
+    return runRecords(_naroze_run_sheets, text, args.concat(batchArguments(options)));
+  }
+  // Any command of naroze-sheets, for the page's own sketch (frame).
+  function runSheetsCommand(args, text) { return runRecords(_naroze_run_sheets, text || '', args); }
 
   byId('answer-form').addEventListener('submit', function (event) { event.preventDefault(); send(); });
   byId('again').addEventListener('click', start);
@@ -174,12 +189,14 @@ var narozePage = (function () {
     status: function () { return status; },
     waiting: function () { return wake !== null; },
     timings: function () { return JSON.parse(JSON.stringify(timings)); },
-    runBatch: runBatch
+    runBatch: runBatch,
+    runSheets: runSheets
   };
   Module.onRuntimeInitialized = start;
 
-  return { write: write, writeError: writeError, read: read, runBatch: runBatch, bytesOfString: bytesOfString,
-           stringOfBytes: stringOfBytes, textOf: textOf };
+  return { write: write, writeError: writeError, read: read, runBatch: runBatch, runSheets: runSheets,
+           runSheetsCommand: runSheetsCommand, bytesOfString: bytesOfString, stringOfBytes: stringOfBytes,
+           textOf: textOf };
 })();
 
 // The sketch, north up: X (the northing) upwards, Y (the easting) to the right.
@@ -336,4 +353,130 @@ var narozeSketch = (function () {
   });
   byId('compute').addEventListener('click', compute);
   byId('save').addEventListener('click', save);
+})();
+
+
+// The sheets panel: segment AB and a scale or a sheet id; the sheets that AB
+// runs through and the crossings as a table, and a sketch of them, north up.
+(function () {
+  'use strict';
+  var byId = function (id) { return document.getElementById(id); };
+  var svgNs = 'http://www.w3.org/2000/svg';
+  var size = 240, margin = 16;
+  var mostFramesDrawn = 400;
+
+  function cell(row, tag, text, className) {
+    var node = document.createElement(tag);
+    node.textContent = text;
+    if (className) node.className = className;
+    row.appendChild(node);
+    return node;
+  }
+  function row(table, cells, className) {
+    var tr = document.createElement('tr');
+    cells.forEach(function (text, i) { cell(tr, i === 0 ? 'th' : 'td', text, className); });
+    table.appendChild(tr);
+  }
+  function segment() {
+    return ['sheet-xa', 'sheet-ya', 'sheet-xb', 'sheet-yb'].map(function (id) { return byId(id).value.trim(); });
+  }
+  // The frames of the sheets, from the program's own frame command.
+  function frames(ids) {
+    if (ids.length === 0 || ids.length > mostFramesDrawn) return [];
+    var result = narozePage.runSheetsCommand(['frame'].concat(ids));
+    return result.output.split('\n').filter(function (l) { return l !== '' && l.indexOf('ERROR') !== 0; })
+      .map(function (line) {
+        var f = line.split(' ');
+        return { id: f[0], south: +f[2], west: +f[3], north: +f[4], east: +f[5] };
+      });
+  }
+  function svgElement(svg, name, attributes, text) {
+    var node = document.createElementNS(svgNs, name);
+    for (var key in attributes) node.setAttribute(key, attributes[key]);
+    if (text) node.textContent = text;
+    svg.appendChild(node);
+    return node;
+  }
+  function sketch(a, b, sheetFrames, points) {
+    var svg = byId('sheets-sketch');
+    svg.textContent = '';
+    var xs = [a[0], b[0]], ys = [a[1], b[1]];
+    sheetFrames.forEach(function (f) { xs.push(f.south, f.north); ys.push(f.west, f.east); });
+    var minX = Math.min.apply(null, xs), maxX = Math.max.apply(null, xs);
+    var minY = Math.min.apply(null, ys), maxY = Math.max.apply(null, ys);
+    var span = Math.max(maxX - minX, maxY - minY);
+    if (!(span > 0) || !isFinite(span)) { byId('sheets-figure').hidden = true; return; }
+    var scale = (size - 2 * margin) / span;
+    var u = function (y) { return size / 2 + (y - (minY + maxY) / 2) * scale; };
+    var v = function (x) { return size / 2 - (x - (minX + maxX) / 2) * scale; };
+    sheetFrames.forEach(function (f) {
+      svgElement(svg, 'rect', { x: u(f.west), y: v(f.north), width: (f.east - f.west) * scale,
+                                height: (f.north - f.south) * scale, 'class': 'sheet', 'data-id': f.id });
+      if ((f.east - f.west) * scale > 60) {
+        svgElement(svg, 'text', { x: u((f.west + f.east) / 2), y: v((f.south + f.north) / 2) + 4,
+                                  'text-anchor': 'middle', 'class': 'sheet-id' }, f.id);
+      }
+    });
+    svgElement(svg, 'line', { x1: u(a[1]), y1: v(a[0]), x2: u(b[1]), y2: v(b[0]), 'class': 'segment' });
+    points.forEach(function (p) { svgElement(svg, 'circle', { cx: u(p[1]), cy: v(p[0]), r: 3.5, 'class': 'crossing' }); });
+    [['A', a], ['B', b]].forEach(function (named) {
+      var p = named[1];
+      svgElement(svg, 'circle', { cx: u(p[1]), cy: v(p[0]), r: 4, 'class': 'given' });
+      svgElement(svg, 'text', { x: u(p[1]) + 6, y: v(p[0]) - 6 }, named[0]);
+    });
+    svgElement(svg, 'text', { x: 6, y: 16, 'class': 'north' }, '\u2191 X');
+    svgElement(svg, 'text', { x: size - 28, y: size - 6, 'class': 'north' }, 'Y \u2192');
+    svg.setAttribute('data-sheets', String(sheetFrames.length));
+    svg.setAttribute('data-crossings', String(points.length));
+    byId('sheets-figure').hidden = false;
+  }
+  function compute() {
+    var table = byId('sheets-results');
+    var status = byId('sheets-status');
+    table.textContent = '';
+    byId('sheets-figure').hidden = true;
+    var ab = segment();
+    var bySheet = byId('sheet-scale').value === '';
+    var options = bySheet ? { sheet: byId('sheet-id').value.trim() } : { scale: byId('sheet-scale').value };
+    var result = narozePage.runSheets(ab.join(' ') + '\n', options);
+    var line = narozePage.textOf(result.output).replace(/\n$/, '');
+    status.setAttribute('data-status', String(result.status));
+    if (result.status === 2 || line.indexOf('ERROR ') === 0 || line === '') {
+      status.textContent = (line || narozePage.textOf(result.errors)).replace(/^naroze-sheets: /, '');
+      status.className = 'error';
+      return;
+    }
+    status.className = '';
+    var a = [+ab[0], +ab[1]], b = [+ab[2], +ab[3]];
+    var f = line.split(' ');
+    if (bySheet) {
+      var id = options.sheet;
+      if (f[0] === 'OUTSIDE') {
+        status.textContent = 'Odcinek AB nie dotyka arkusza.';
+        row(table, ['Arkusz', id, 'poza']);
+        sketch(a, b, frames([id]), []);
+        return;
+      }
+      status.textContent = 'Część odcinka AB na arkuszu, z ramką.';
+      row(table, ['Od', f[0], f[1]]);
+      row(table, ['Do', f[2], f[3]]);
+      sketch(a, b, frames([id]), [[+f[0], +f[1]], [+f[2], +f[3]]]);
+      return;
+    }
+    var ids = [], points = [];
+    for (var i = 0; i < f.length; i += 3) {
+      ids.push(f[i]);
+      row(table, ['Arkusz', f[i], ''], 'sheet-row');
+      if (i + 2 < f.length) {
+        points.push([+f[i + 1], +f[i + 2]]);
+        row(table, ['Przecięcie', f[i + 1], f[i + 2]]);
+      }
+    }
+    status.textContent = 'Arkusze: ' + ids.length + ', przecięcia ramek: ' + points.length + '.';
+    sketch(a, b, frames(ids), points);
+  }
+  byId('sheet-scale').addEventListener('change', function () {
+    byId('sheet-id-label').hidden = byId('sheet-scale').value !== '';
+  });
+  byId('sheets-compute').addEventListener('click', compute);
 })();

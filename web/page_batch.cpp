@@ -5,8 +5,10 @@
 #include <optional>
 
 #include "batch/batch_run.h"
-#include "records/record_system.h"
 #include "batch/options.h"
+#include "records/record_system.h"
+#include "sheets_tool/sheet_options.h"
+#include "sheets_tool/sheets_run.h"
 
 namespace naroze::web {
 namespace {
@@ -66,6 +68,25 @@ PageBatchResult runPageBatch(std::string_view records, const std::vector<std::st
     }
     MemorySystem system(records, result);
     result.status = batch::runBatch(*options, system);
+    return result;
+}
+
+PageBatchResult runPageSheets(std::string_view records, const std::vector<std::string_view>& arguments) {
+    PageBatchResult result{{}, {}, 0};
+    records::UsageError error;
+    const std::optional<sheets_tool::SheetOptions> options = sheets_tool::parseSheetOptions(arguments, error);
+    // The page offers the walk and the frames, not the listing of a whole area.
+    if (options && (options->command == sheets_tool::Command::cover || options->records.help || options->records.version)) {
+        error.message = "cover, --help and --version are not on the page";
+    }
+    if (!error.message.empty()) {
+        result.errors = "naroze-sheets: " + error.message + "\n";
+        result.status = 2;
+        return result;
+    }
+    MemorySystem system(records, result);
+    const bool frame = options->command == sheets_tool::Command::frame;
+    result.status = frame ? sheets_tool::runFrame(*options, system) : sheets_tool::runRecordCommand(*options, system);
     return result;
 }
 

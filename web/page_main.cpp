@@ -1,5 +1,5 @@
 // The page's entry points: the dialogue over the page's console, the batch tool
-// over pasted records, and the numbers of the sketch.
+// and the sheets program over pasted records, and the numbers of the sketch.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -42,6 +42,17 @@ public:
     std::uintptr_t imageBase() override { return 0; }
 };
 
+// The arguments come as one block, each ended by a NUL byte.
+std::vector<std::string_view> argumentList(const char* arguments, std::size_t size) {
+    std::vector<std::string_view> list;
+    for (std::string_view rest(arguments, size); !rest.empty();) {
+        const std::size_t end = rest.find('\0');
+        list.push_back(rest.substr(0, end));
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    }
+    return list;
+}
+
 PageBatchResult lastBatch;
 double sketchNumbers[8];
 
@@ -56,17 +67,19 @@ EMSCRIPTEN_KEEPALIVE int naroze_run_dialogue() {
     return naroze::runProgram(handles);
 }
 
-// The arguments come as one block, each ended by a NUL byte.
 EMSCRIPTEN_KEEPALIVE int naroze_run_batch(const char* records, std::size_t recordsSize, const char* arguments,
                                           std::size_t argumentsSize) {
     naroze::setFloatingPointMode();
-    std::vector<std::string_view> list;
-    for (std::string_view rest(arguments, argumentsSize); !rest.empty();) {
-        const std::size_t end = rest.find('\0');
-        list.push_back(rest.substr(0, end));
-        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
-    }
-    naroze::web::lastBatch = naroze::web::runPageBatch(std::string_view(records, recordsSize), list);
+    naroze::web::lastBatch = naroze::web::runPageBatch(std::string_view(records, recordsSize),
+                                                       naroze::web::argumentList(arguments, argumentsSize));
+    return naroze::web::lastBatch.status;
+}
+
+EMSCRIPTEN_KEEPALIVE int naroze_run_sheets(const char* records, std::size_t recordsSize, const char* arguments,
+                                           std::size_t argumentsSize) {
+    naroze::setFloatingPointMode();
+    naroze::web::lastBatch = naroze::web::runPageSheets(std::string_view(records, recordsSize),
+                                                        naroze::web::argumentList(arguments, argumentsSize));
     return naroze::web::lastBatch.status;
 }
 

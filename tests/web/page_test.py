@@ -2,10 +2,11 @@
 """The page in headless Chromium, driven by Selenium: the dialogue's cases typed
 answer by answer, opened from disk and from a local web server; the sketch; the
 list panel through its controls; window.naroze.runBatch beside the native batch
-tool.
+tool; the sheets panel and window.naroze.runSheets beside the native sheets program.
 
   page_test.py --page build/wasm/naroze.html [--native-batch build/release/naroze-batch]
-               [--screenshot docs/page-phone.png] [unittest options]
+               [--native-sheets build/release/naroze-sheets] [--screenshot docs/page-phone.png]
+               [unittest options]
 """
 
 import argparse
@@ -32,8 +33,34 @@ import batch_vs_dialogue  # noqa: E402  (the seeded records)
 from run_cases import expand, stderr_pattern  # noqa: E402
 
 ARGS = None
-PAGE_LIMIT_BYTES = 250 * 1000
+PAGE_LIMIT_BYTES = 160 * 1000
 TYPEABLE = re.compile(r"[\x20-\x7e]*")
+
+
+def seeded_segments(count):
+    """Segments in zone 6 at 1:500 to 1:10 000 sizes, some through nodes, along
+    frame lines or missing a node by a unit in the last place."""
+    import random
+    import struct
+    r = random.Random(20261217)
+    def ulp_off(v):
+        bits = struct.unpack("<q", struct.pack("<d", v))[0] + r.choice((-1, 1))
+        return struct.unpack("<d", struct.pack("<q", bits))[0]
+    for _ in range(count):
+        x, y = r.randrange(5000000, 9800000) * 1.0, r.randrange(6340000, 6980000) * 1.0
+        kind = r.randrange(4)
+        if kind == 0:
+            length = r.uniform(1, 3000)
+            dx, dy = r.uniform(-length, length), r.uniform(-length, length)
+            yield repr(x + r.random()), repr(y + r.random()), repr(x + dx), repr(y + dy)
+        elif kind == 1:  # through the node (x, y) of every grid, or beside it
+            p, q = r.randrange(1, 999) / 8, r.randrange(1, 999) / 8
+            xb = x + p if r.random() < 0.5 else ulp_off(x + p)
+            yield repr(x - p), repr(y - q), repr(xb), repr(y + q)
+        elif kind == 2:  # along a frame line
+            yield repr(x), repr(y), repr(x), repr(y + r.uniform(-3000, 3000))
+        else:
+            yield repr(x), repr(y), repr(x), repr(y)
 
 
 def new_driver(download_dir):
@@ -261,7 +288,7 @@ class PageTest(unittest.TestCase):
             layout = self.page.js("""
                 const size = id => document.getElementById(id).getBoundingClientRect();
                 return {scroll: document.documentElement.scrollWidth, width: window.innerWidth,
-                        targets: ['answer', 'send', 'compute', 'save'].map(id => size(id).height),
+                        targets: ['answer', 'send', 'compute', 'save', 'sheets-compute'].map(id => size(id).height),
                         font: parseFloat(getComputedStyle(document.getElementById('console')).fontSize),
                         listScrolls: getComputedStyle(document.querySelector('.wrap')).overflowY};""")
             self.assertLessEqual(layout["scroll"], layout["width"])
@@ -412,6 +439,99 @@ class PageTest(unittest.TestCase):
                 self.assertEqual(result["output"].encode("latin-1"), native.stdout)
                 self.assertEqual(result["status"], native.returncode)
 
+    def test_run_sheets_gives_the_sheets_programs_output(self):
+        self.page.open()
+        table = [  # (records, options, output, status)
+            ("5816000 6434000 5818000 6438000\n", {"scale": "1:2000"},
+             "6.179.12.19 5816200.00 6434400.00 6.179.12.20 5817000.00 6436000.00 6.179.13.11 5817800.00 "
+             "6437600.00 6.179.13.12\n", 0),
+            ("5816999;6435000;5817001;6435000,25\n", {"scale": "2000", "delimiter": ";", "decimalComma": True,
+                                                      "decimals": 3, "echo": True},
+             "5816999;6435000;5817001;6435000,25;6.179.12.20;5817000,000;6435000,125;6.179.12.15\n", 0),
+            ("5815000 6434000 5818000 6438000\n5810000 6434000 5810000 6434001\n", {"sheet": "6.179.12.20"},
+             "5816000.00 6435333.33 5816500.00 6436000.00\nOUTSIDE\n", 0),
+            ("xA yA xB yB\n5816500 6999999 5816500 7400000\n", {"scale": "1:500", "header": True},
+             "sheets\nERROR A and B in different zones (6 and 7)\n", 1),
+            ("5816500 6435000 5816600 6435100\n", {"scale": "1:250"}, "", 2),
+            ("5816500 6435000 5816600 6435100\n", {"sheet": "6.179.12.26"}, "", 2),
+        ]
+        for records, options, output, status in table:
+            with self.subTest(records=records[:40], options=options):
+                result = self.page.js("return naroze.runSheets(arguments[0], arguments[1])", records, options)
+                self.assertEqual((result["output"], result["status"]), (output, status))
+        result = self.page.js("return naroze.runSheets('1 2 3 4\\n', {scale: '1:500'})")
+        self.assertEqual(result["errors"], "naroze-sheets: (standard input):1: ERROR Point A outside the sheet index\n")
+
+    def test_run_sheets_digits_equal_the_native_sheets_program(self):
+        if not ARGS.native_sheets:
+            self.skipTest("no native sheets program given")
+        records = "".join(" ".join(s) + "\n" for s in seeded_segments(20000))
+        self.page.open()
+        for options, flags in (({"scale": "1:500"}, ["--scale", "1:500"]),
+                               ({"scale": "1:2000", "decimals": 17}, ["--scale", "1:2000", "--decimals", "17"]),
+                               ({"sheet": "6.179.12.20"}, ["--sheet", "6.179.12.20"])):
+            with self.subTest(options=options):
+                native = subprocess.run([ARGS.native_sheets, "cross", *flags], input=records.encode(),
+                                        capture_output=True)
+                result = self.page.js("return naroze.runSheets(arguments[0], arguments[1])", records, options)
+                self.assertEqual(result["output"].encode("latin-1"), native.stdout)
+                self.assertEqual(result["status"], native.returncode)
+
+    def use_sheets_panel(self, a_and_b, scale, sheet=""):
+        for box, value in zip(("sheet-xa", "sheet-ya", "sheet-xb", "sheet-yb"), a_and_b):
+            self.page.by_id(box).clear()
+            self.page.by_id(box).send_keys(value)
+        Select(self.page.by_id("sheet-scale")).select_by_value(scale)
+        if sheet:
+            self.page.by_id("sheet-id").clear()
+            self.page.by_id("sheet-id").send_keys(sheet)
+        self.page.by_id("sheets-compute").click()
+        return self.page.js("""
+            const svg = document.getElementById('sheets-sketch');
+            const box = e => { const r = e.getBoundingClientRect(); return [r.left, r.top, r.right, r.bottom]; };
+            return {status: document.getElementById('sheets-status').textContent,
+                    rows: [...document.querySelectorAll('#sheets-results tr')].map(
+                        r => [...r.children].map(c => c.textContent)),
+                    shown: !document.getElementById('sheets-figure').hidden,
+                    sheets: [...svg.querySelectorAll('rect.sheet')].map(r => [r.dataset.id, box(r)]),
+                    crossings: [...svg.querySelectorAll('circle.crossing')].map(box),
+                    given: [...svg.querySelectorAll('circle.given')].map(box)};""")
+
+    def test_sheets_panel_table_and_sketch(self):
+        self.page.open()
+        shown = self.use_sheets_panel(("5816000", "6434000", "5818000", "6438000"), "1:2000")
+        self.assertEqual(shown["rows"], [["Arkusz", "6.179.12.19", ""], ["Przecięcie", "5816200.00", "6434400.00"],
+                                         ["Arkusz", "6.179.12.20", ""], ["Przecięcie", "5817000.00", "6436000.00"],
+                                         ["Arkusz", "6.179.13.11", ""], ["Przecięcie", "5817800.00", "6437600.00"],
+                                         ["Arkusz", "6.179.13.12", ""]])
+        self.assertTrue(shown["shown"])
+        frames = dict(shown["sheets"])
+        self.assertEqual(sorted(frames), ["6.179.12.19", "6.179.12.20", "6.179.13.11", "6.179.13.12"])
+        # North up and east to the right: 12.20 lies east of 12.19, 13.11 north of 12.20 and east of it.
+        self.assertAlmostEqual(frames["6.179.12.20"][0], frames["6.179.12.19"][2], delta=0.5)
+        self.assertAlmostEqual(frames["6.179.13.11"][3], frames["6.179.12.20"][1], delta=0.5)
+        self.assertLess(frames["6.179.13.11"][1], frames["6.179.12.20"][1])
+        # A (south-west) is drawn below and left of B; the crossings lie between them, in order.
+        a, b = shown["given"]
+        self.assertLess(a[0], b[0])
+        self.assertGreater(a[1], b[1])
+        centres = [((c[0] + c[2]) / 2, (c[1] + c[3]) / 2) for c in shown["crossings"]]
+        self.assertEqual(len(centres), 3)
+        self.assertEqual(centres, sorted(centres, key=lambda c: c[0]))
+        self.assertEqual(centres, sorted(centres, key=lambda c: -c[1]))
+        # The node lies on the corner of the frames of 12.20 and 13.11.
+        self.assertAlmostEqual(centres[1][0], frames["6.179.12.20"][2], delta=0.5)
+        self.assertAlmostEqual(centres[1][1], frames["6.179.12.20"][1], delta=0.5)
+
+        shown = self.use_sheets_panel(("5815000", "6434000", "5818000", "6438000"), "", "6.179.12.20")
+        self.assertEqual(shown["rows"], [["Od", "5816000.00", "6435333.33"], ["Do", "5816500.00", "6436000.00"]])
+        self.assertEqual([s[0] for s in shown["sheets"]], ["6.179.12.20"])
+
+        shown = self.use_sheets_panel(("5816500", "6999999", "5816500", "7400000"), "1:500")
+        self.assertEqual(shown["status"], "ERROR A and B in different zones (6 and 7)")
+        self.assertFalse(shown["shown"])
+        self.assertEqual(self.page.severe_logs(), [])
+
     def test_page_is_one_file_within_its_size(self):
         size = os.path.getsize(self.page_file)
         print(f"\npage size: {size} bytes", flush=True)
@@ -426,6 +546,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--page", required=True)
     parser.add_argument("--native-batch")
+    parser.add_argument("--native-sheets")
     parser.add_argument("--screenshot")
     ARGS, rest = parser.parse_known_args()
     unittest.main(argv=[sys.argv[0], *rest], verbosity=2)

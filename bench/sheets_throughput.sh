@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# One crossing of naroze-sheets against one corner record of naroze-batch, and
+# naroze-sheets against a Python peer with Shapely doing the same walk, on one
+# generated file of survey-like segments (up to 2 km) at 1:1000, in one run.
+#   bench/sheets_throughput.sh [build/release] [segments] [peer segments]
+set -euo pipefail
+build=${1:-build/release}
+segments=${2:-1000000}
+peer_segments=${3:-10000}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+/usr/bin/python3 - "$segments" "$work" <<'PY'
+import math, random, sys
+n, work = int(sys.argv[1]), sys.argv[2]
+r = random.Random(20261217)
+with open(f"{work}/segments.txt", "w") as seg, open(f"{work}/records.txt", "w") as rec:
+    for i in range(n):
+        xa = r.randrange(5700000_000, 5900000_000) / 1000
+        ya = r.randrange(6400000_000, 6600000_000) / 1000
+        length, angle = r.uniform(1, 2000), r.uniform(0, 2 * math.pi)
+        xb, yb = round(xa + length * math.cos(angle), 3), round(ya + length * math.sin(angle), 3)
+        seg.write(f"{xa:.3f} {ya:.3f} {xb:.3f} {yb:.3f}\n")
+        rec.write(f"{xa:.3f} {ya:.3f} {xb:.3f} {yb:.3f} X {xa + r.randrange(0, 100000) / 100:.2f}\n")
+PY
+head -n "$peer_segments" "$work/segments.txt" >"$work/peer.txt"
+
+# The peer: for each segment the 1:1000 sheets whose boxes it meets (one Shapely
+# box each), ordered along it by the crossing points of their frames, in doubles.
+cat >"$work/peer.py" <<'PY'
+import math, sys
+from shapely.geometry import LineString, box
+def sheet_id(row, col, zone):
+    r2, c2 = row // 2, col // 2
+    nn = (4 - r2 % 5) * 5 + c2 % 5 + 1
+    q = (1 if row % 2 else 3) + col % 2
+    return f"{zone}.{r2 // 5:03d}.{c2 // 5:02d}.{nn:02d}.{q}"
+w = sys.stdout.write
+for line in sys.stdin:
+    xa, ya, xb, yb = map(float, line.split())
+    zone = int(ya // 1000000)
+    west = zone * 1000000 + 332000
+    seg = LineString([(ya, xa), (yb, xb)])
+    r0, r1 = sorted((int((xa - 4920000) // 500), int((xb - 4920000) // 500)))
+    c0, c1 = sorted((int((ya - west) // 800), int((yb - west) // 800)))
+    pieces = []
+    for row in range(r0, r1 + 1):
+        for col in range(c0, c1 + 1):
+            b = box(west + col * 800, 4920000 + row * 500, west + col * 800 + 800, 4920000 + row * 500 + 500)
+            part = seg.intersection(b)
+            if part.length > 0:
+                start = seg.project(part.interpolate(0, normalized=True))
+                pieces.append((start, part, sheet_id(row, col, zone)))
+    pieces.sort(key=lambda p: p[0])
+    out = [pieces[0][2]] if pieces else []
+    for (_, part, _), (_, _, next_id) in zip(pieces, pieces[1:]):
+        end = part.coords[-1] if seg.project(part.interpolate(1, normalized=True)) >= seg.project(part.interpolate(0, normalized=True)) else part.coords[0]
+        out.append("%.2f %.2f %s" % (end[1], end[0], next_id))
+    w(" ".join(out) + "\n")
+PY
+
+run_once() {
+    local input=$1 start end
+    shift
+    start=$(date +%s.%N)
+    "$@" <"$input" >"$work/out.txt"
+    end=$(date +%s.%N)
+    echo "$end - $start" | bc -l
+}
+best() { sort -g | head -n 1; }
+: >"$work/sheets.t"; : >"$work/batch.t"; : >"$work/peer.t"
+for _ in 1 2 3; do
+    run_once "$work/segments.txt" "$build/naroze-sheets" cross --scale 1:1000 >>"$work/sheets.t"
+    run_once "$work/records.txt" "$build/naroze-batch" >>"$work/batch.t"
+done
+"$build/naroze-sheets" cross --scale 1:1000 <"$work/segments.txt" >"$work/sheets.out"
+crossings=$(awk '{ n += (NF - 1) / 3 } END { print n }' "$work/sheets.out")
+run_once "$work/peer.txt" /usr/bin/python3 "$work/peer.py" >>"$work/peer.t"
+t_sheets=$(best <"$work/sheets.t")
+t_batch=$(best <"$work/batch.t")
+t_peer=$(best <"$work/peer.t")
+# The peer's sheets must be the program's, or the comparison is of different work.
+"$build/naroze-sheets" cross --scale 1:1000 <"$work/peer.txt" | awk '{ for (i = 1; i <= NF; i += 3) printf "%s ", $i; print "" }' >"$work/ids.ours"
+/usr/bin/python3 "$work/peer.py" <"$work/peer.txt" | awk '{ for (i = 1; i <= NF; i += 3) printf "%s ", $i; print "" }' >"$work/ids.peer"
+same=$(paste -d '\n' "$work/ids.ours" "$work/ids.peer" | awk 'NR % 2 { a = $0; next } { n++; s += (a == $0) } END { printf "%d of %d", s, n }')
+
+awk -v n="$segments" -v c="$crossings" -v ts="$t_sheets" -v tb="$t_batch" -v tp="$t_peer" -v np="$peer_segments" \
+    -v same="$same" 'BEGIN {
+    printf "naroze-sheets cross: %d segments, %d crossings, %.3f s: %.0f segments/s, %.0f ns a crossing\n", n, c, ts, n / ts, ts / c * 1e9
+    printf "naroze-batch:        %d records, %.3f s: %.0f ns a record\n", n, tb, tb / n * 1e9
+    printf "a crossing costs %.2f of a batch record (goal: at most 1)\n", (ts / c) / (tb / n)
+    printf "Shapely peer:        %d segments, %.3f s: %.0f segments/s (the same sheets for %s)\n", np, tp, np / tp, same
+    printf "naroze-sheets is %.0f times the peer (goal: at least 100)\n", (n / ts) / (np / tp)
+}'
