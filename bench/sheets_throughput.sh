@@ -20,6 +20,8 @@ with open(f"{work}/segments.txt", "w") as seg, open(f"{work}/records.txt", "w") 
         ya = r.randrange(6400000_000, 6600000_000) / 1000
         length, angle = r.uniform(1, 2000), r.uniform(0, 2 * math.pi)
         xb, yb = round(xa + length * math.cos(angle), 3), round(ya + length * math.sin(angle), 3)
+        if xb == xa:  # the corner record would divide by zero
+            xb += 0.001
         seg.write(f"{xa:.3f} {ya:.3f} {xb:.3f} {yb:.3f}\n")
         rec.write(f"{xa:.3f} {ya:.3f} {xb:.3f} {yb:.3f} X {xa + r.randrange(0, 100000) / 100:.2f}\n")
 PY
@@ -73,7 +75,9 @@ for _ in 1 2 3; do
     run_once "$work/segments.txt" "$build/naroze-sheets" cross --scale 1:1000 >>"$work/sheets.t"
     run_once "$work/records.txt" "$build/naroze-batch" >>"$work/batch.t"
 done
-"$build/naroze-sheets" cross --scale 1:1000 <"$work/segments.txt" >"$work/sheets.out"
+/usr/bin/time -f %M -o "$work/sheets.kb" "$build/naroze-sheets" cross --scale 1:1000 <"$work/segments.txt" >"$work/sheets.out"
+head -n $((segments / 10)) "$work/segments.txt" >"$work/tenth.txt"
+/usr/bin/time -f %M -o "$work/tenth.kb" "$build/naroze-sheets" cross --scale 1:1000 <"$work/tenth.txt" >/dev/null
 crossings=$(awk '{ n += (NF - 1) / 3 } END { print n }' "$work/sheets.out")
 run_once "$work/peer.txt" /usr/bin/python3 "$work/peer.py" >>"$work/peer.t"
 t_sheets=$(best <"$work/sheets.t")
@@ -84,11 +88,12 @@ t_peer=$(best <"$work/peer.t")
 /usr/bin/python3 "$work/peer.py" <"$work/peer.txt" | awk '{ for (i = 1; i <= NF; i += 3) printf "%s ", $i; print "" }' >"$work/ids.peer"
 same=$(paste -d '\n' "$work/ids.ours" "$work/ids.peer" | awk 'NR % 2 { a = $0; next } { n++; s += (a == $0) } END { printf "%d of %d", s, n }')
 
-awk -v n="$segments" -v c="$crossings" -v ts="$t_sheets" -v tb="$t_batch" -v tp="$t_peer" -v np="$peer_segments" \
+awk -v n="$segments" -v c="$crossings" -v kb="$(cat "$work/sheets.kb")" -v kbt="$(cat "$work/tenth.kb")" -v ts="$t_sheets" -v tb="$t_batch" -v tp="$t_peer" -v np="$peer_segments" \
     -v same="$same" 'BEGIN {
     printf "naroze-sheets cross: %d segments, %d crossings, %.3f s: %.0f segments/s, %.0f ns a crossing\n", n, c, ts, n / ts, ts / c * 1e9
     printf "naroze-batch:        %d records, %.3f s: %.0f ns a record\n", n, tb, tb / n * 1e9
     printf "a crossing costs %.2f of a batch record (goal: at most 1)\n", (ts / c) / (tb / n)
     printf "Shapely peer:        %d segments, %.3f s: %.0f segments/s (the same sheets for %s)\n", np, tp, np / tp, same
     printf "naroze-sheets is %.0f times the peer (goal: at least 100)\n", (n / ts) / (np / tp)
+    printf "peak memory: %d KiB for %d segments, %d KiB for a tenth of them\n", kb, n, kbt, n / 10
 }'
