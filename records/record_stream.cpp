@@ -53,6 +53,11 @@ struct LinesContext {
     std::string_view lineEnd;
 };
 
+// The limit is of the line without its line end, however the line arrives.
+bool withinLimit(std::string_view line) {
+    return line.size() - (line.ends_with('\r') ? 1 : 0) <= kMaxLineLength;
+}
+
 void answerLines(const std::string_view* lines, std::size_t count, std::uint64_t firstNumber,
                  const LinesContext& context, Answers& answers) {
     for (std::size_t i = 0; i < count; ++i) {
@@ -122,21 +127,37 @@ private:
         std::vector<char> buffer(kMaxLineLength + kReadBlock);
         std::vector<std::string_view> lines;
         std::size_t begin = 0, end = 0;
-        bool discarding = false;  // within a line too long to be a record
+        std::size_t searched = 0;  // the bytes from begin on that hold no line end
+        bool discarding = false;   // within a line too long to be a record
         for (;;) {
             lines.clear();
-            while (const void* found = std::memchr(buffer.data() + begin, '\n', end - begin)) {
+            // Only the bytes read since the last look: a line that arrives in
+            // many small pieces is not searched again for each.
+            while (const void* found = std::memchr(buffer.data() + begin + searched, '\n', end - begin - searched)) {
                 const std::size_t lineEnd = static_cast<std::size_t>(static_cast<const char*>(found) - buffer.data());
-                if (!discarding) lines.emplace_back(buffer.data() + begin, lineEnd - begin);
+                const std::string_view line(buffer.data() + begin, lineEnd - begin);
+                if (!discarding && withinLimit(line)) {
+                    lines.push_back(line);
+                } else if (!discarding) {  // the lines before it come first
+                    answer(lines);
+                    lines.clear();
+                    tooLong();
+                }
                 discarding = false;
                 begin = lineEnd + 1;
+                searched = 0;
             }
+            searched = end - begin;
             answer(lines);
-            if (!discarding && end - begin >= kMaxLineLength) {
+            // A line end of CR LF may still come: only a longer piece is surely too long.
+            if (!discarding && end - begin > kMaxLineLength + 1) {
                 tooLong();
                 discarding = true;
             }
-            if (discarding) begin = end;
+            if (discarding) {
+                begin = end;
+                searched = 0;
+            }
             std::memmove(buffer.data(), buffer.data() + begin, end - begin);
             end -= begin;
             begin = 0;
@@ -146,9 +167,12 @@ private:
                 return;
             }
             if (r.bytes == 0) {
-                if (end > 0 && !discarding) {  // a last line without a line end
-                    lines.assign(1, std::string_view(buffer.data(), end));
+                const std::string_view last(buffer.data(), end);  // a last line without a line end
+                if (end > 0 && !discarding && withinLimit(last)) {
+                    lines.assign(1, last);
                     answer(lines);
+                } else if (end > 0 && !discarding) {
+                    tooLong();
                 }
                 return;
             }

@@ -96,7 +96,36 @@ INSTANTIATE_TEST_SUITE_P(
         RecordCase{"100 200 300 600 X 200 7",
                    "ERROR Extra fields: 7 fields, 6 expected (xA yA xB yB axis known)", kFailed},
         RecordCase{"1,2,3,4,X,5,", "ERROR Extra fields: 7 fields, 6 expected (xA yA xB yB axis known)", kFailed,
-                   delimited(',')}));
+                   delimited(',')},
+        // A quoted empty field is empty, a quote alone is a character.
+        RecordCase{"0;\"\";1;1;X;2", "ERROR Empty field 2", kFailed, delimited(';')},
+        RecordCase{"0;\";1;1;X;2", "ERROR EInOutError: Invalid numeric input in field 2", kFailed, delimited(';')},
+        // The comma is named even where the number would also overflow.
+        RecordCase{"1,5e999 0 1 1 X 2",
+                   "ERROR EInOutError: Invalid numeric input in field 1 (a decimal comma: write a point, or use "
+                   "--decimal-comma)",
+                   kFailed},
+        // Up to 16 characters of an axis are shown, more only named.
+        RecordCase{"0 0 1 1 ABCDEFGHIJKLMNOP 2", "ERROR Invalid axis in field 5 (\"ABCDEFGHIJKLMNOP\"): X or Y expected",
+                   kFailed},
+        RecordCase{"0 0 1 1 ABCDEFGHIJKLMNOPQ 2", "ERROR Invalid axis in field 5: X or Y expected", kFailed}));
+
+// The bytes next to the digits and to the blank and the tab, in fields long
+// enough for the eight-at-a-time scans: none is a digit or a separator.
+INSTANTIATE_TEST_SUITE_P(
+    BytesBesideDigitsAndBlanks, Records,
+    testing::Values(
+        RecordCase{"0 0 1 1 X 1234567:", "ERROR EInOutError: Invalid numeric input in field 6", kFailed},
+        RecordCase{"0 0 1 1 X 1234567/", "ERROR EInOutError: Invalid numeric input in field 6", kFailed},
+        RecordCase{"0 0 1 1 X :2345678", "ERROR EInOutError: Invalid numeric input in field 6", kFailed},
+        RecordCase{"0 0 1 1 X 1234/678901", "ERROR EInOutError: Invalid numeric input in field 6", kFailed},
+        RecordCase{"0 0 1 1 X 12345678901234:6", "ERROR EInOutError: Invalid numeric input in field 6", kFailed},
+        RecordCase{"0 0 1 1 X 1234567!8", "ERROR EInOutError: Invalid numeric input in field 6", kFailed},
+        RecordCase{"0 0 1 1 X 1234567\x1f" "8", "ERROR EInOutError: Invalid numeric input in field 6", kFailed},
+        RecordCase{"0 0 1 1 X 1234567\x08" "8", "ERROR EInOutError: Invalid numeric input in field 6", kFailed},
+        RecordCase{"0 0 1 1 X 1234567\x0b" "8", "ERROR EInOutError: Invalid numeric input in field 6", kFailed},
+        RecordCase{"00000000!0 0 1 1 X 2", "ERROR EInOutError: Invalid numeric input in field 1", kFailed},
+        RecordCase{"0\t0 1 1 X 12345678", "12345678.00 12345678.00", kPoint}));
 
 TEST(HeaderLines, GetTheResultColumnsAdded) {
     TextBuffer out;

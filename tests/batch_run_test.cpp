@@ -58,6 +58,55 @@ TEST(BatchRun, EmptyInputGivesNothing) {
     EXPECT_EQ(system.output, "");
 }
 
+// The limit is of the line, however it arrives: in one read, in pieces of a
+// pipe, byte by byte; with LF or CR LF; or as a last line without a line end.
+TEST(BatchRun, TheLineLimitIsTheSameForEveryWayOfReading) {
+    auto padded = [](std::size_t size) {
+        std::string line = "0 0 1 1 X 1";
+        line.resize(size, ' ');
+        return line;
+    };
+    const std::string input = padded(kMaxLineLength) + "\n" + padded(kMaxLineLength + 1) + "\n" +
+                              padded(kMaxLineLength) + "\r\n" + padded(kMaxLineLength + 1) + "\r\n" +
+                              padded(kMaxLineLength + 2) + "\n0 0 1 1 X 2\n" + padded(kMaxLineLength);
+    const std::string tooLong = "ERROR Line too long: over " + std::to_string(kMaxLineLength) + " bytes";
+    for (const std::size_t piece : {std::size_t{1} << 20, std::size_t{1} << 16, std::size_t{4096}, std::size_t{1}}) {
+        FakeBatchSystem system;
+        system.piece = piece;
+        system.files["-"] = input;
+        EXPECT_EQ(runBatch(Options{}, system), 1) << piece;
+        EXPECT_EQ(system.output, "1.00 1.00\n" + tooLong + "\n1.00 1.00\n" + tooLong + "\n" + tooLong +
+                                     "\n2.00 2.00\n1.00 1.00\n")
+            << piece;
+        EXPECT_EQ(system.errors, "naroze-batch: (standard input):2: " + tooLong + "\nnaroze-batch: (standard input):4: " +
+                                     tooLong + "\nnaroze-batch: (standard input):5: " + tooLong + "\n")
+            << piece;
+    }
+    FakeBatchSystem system;  // a last line just over the limit
+    system.files["-"] = padded(kMaxLineLength + 1);
+    EXPECT_EQ(runBatch(Options{}, system), 1);
+    EXPECT_EQ(system.output, tooLong + "\n");
+}
+
+// Line numbers count the header line.
+TEST(BatchRun, MessagesAfterAHeaderNameTheFilesOwnLineNumbers) {
+    FakeBatchSystem system;
+    system.files["h.txt"] = "h\n0 0 0 5 X 1\n";
+    Options options = withInputs({"h.txt"});
+    options.header = true;
+    EXPECT_EQ(runBatch(options, system), 1);
+    EXPECT_EQ(system.output, "h x y\nERROR EZeroDivide: Floating point division by zero\n");
+    EXPECT_EQ(system.errors, "naroze-batch: h.txt:2: ERROR EZeroDivide: Floating point division by zero\n");
+}
+
+// An input that cannot be read outranks a failed record in the exit status.
+TEST(BatchRun, AnUnreadableFileAndAFailedRecordExitWithTwo) {
+    FakeBatchSystem system;
+    system.files["-"] = "0 0 0 5 X 1\n";
+    EXPECT_EQ(runBatch(withInputs({"missing.txt", "-"}), system), 2);
+    EXPECT_EQ(system.output, "ERROR EZeroDivide: Floating point division by zero\n");
+}
+
 TEST(BatchRun, UnreadableFilesAreNamedAndTheOthersStillRead) {
     FakeBatchSystem system;
     system.files["b.txt"] = "0 0 1 1 X 5\n";

@@ -125,6 +125,12 @@ std::string randomToken(Random& r) {
         t += written;
     }
     if (t.size() > 64) t.resize(64);
+    // Now and then one byte beside a digit or a blank, where the scans take
+    // eight bytes at a time.
+    if (!t.empty() && r.chance(8)) {
+        const char beside[] = {'/', ':', '\x1f', '!', '\x08', '\x0a', '\x0b'};
+        t[r.below(t.size())] = beside[r.below(sizeof beside)];
+    }
     return t;
 }
 

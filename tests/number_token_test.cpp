@@ -68,7 +68,10 @@ TEST_P(InvalidToken, IsRejected) { EXPECT_FALSE(numberFromToken(GetParam()).has_
 INSTANTIATE_TEST_SUITE_P(Grammar, InvalidToken,
                          testing::Values("12,5", "12a", "-", "+", "1.2.3", "--1", "+-1", "1-", "1e", "1e+", "e",
                                          "1e5.0", "0x10", "INF", "NAN", "inf", "1..", "1e5e5", "1E-+5", ".-5",
-                                         "5d", "1f", "\xB9", "1\xFF", "..", "1 "));
+                                         "5d", "1f", "\xB9", "1\xFF", "..", "1 ",
+                                         // the bytes beside the digits, where eight are taken at a time
+                                         "1234567:", "1234567/", ":2345678", "/2345678", "12345678:",
+                                         "1234567890123456789/", "1.234567:", "1e1234567:", "12345:78901234567"));
 
 TEST(OverflowingToken, RaisesOverflow) {
     for (const char* token : {"1e309", "-1e309", "1.8e308", "1e5119", "99999999999999999999e5100", "1e4932"}) {

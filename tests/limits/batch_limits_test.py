@@ -4,12 +4,15 @@
   batch_limits_test.py stream COMMAND...     10 GiB of records: every line answered, constant memory
   batch_limits_test.py long_line COMMAND...  a 1 GiB line between two records: one failed record,
                                              constant memory
+  batch_limits_test.py line_limit COMMAND... through a pipe, with a pause before each line end: a line
+                                             of exactly 1 MiB answered, one a byte longer failed
 """
 
 import re
 import subprocess
 import sys
 import threading
+import time
 
 MIB = 1 << 20
 GIB = 1 << 30
@@ -28,6 +31,13 @@ def block_of_records():
         size += len(line)
         i += 1
     return b"".join(lines), len(lines), sum(1 for line in lines if line.startswith(b"0 0 0 5"))
+
+
+def paused(chunks):
+    """The chunks with a pause after each, so that each arrives as a read of its own."""
+    for chunk in chunks:
+        yield chunk
+        time.sleep(0.2)
 
 
 def run(command, chunks):
@@ -78,6 +88,13 @@ def main():
         print(f"1 GiB line between two records: exit status {status}, {out_lines} lines out, {errors} failed, "
               f"peak resident memory {peak / MIB:.1f} MiB")
         ok = status == 1 and out_lines == 3 and errors == 1 and peak <= PEAK_LIMIT
+    elif mode == "line_limit":
+        record = b"0 0 1 1 X 1"
+        exact, over = record.ljust(MIB), record.ljust(MIB + 1)
+        status, peak, out_lines, errors = run(command, paused([exact, b"\n", over, b"\n", exact, b"\r\n"]))
+        print(f"lines of 1 MiB and 1 MiB + 1 through a pipe: exit status {status}, {out_lines} lines out, "
+              f"{errors} failed")
+        ok = status == 1 and out_lines == 3 and errors == 1
     else:
         sys.exit(f"unknown mode {mode}")
     print(f"batch limits {mode}: {1 if ok else 0} passed, {0 if ok else 1} failed")
