@@ -1,0 +1,133 @@
+#!/usr/bin/env python3
+"""How strong the suite is: small faults put into a scratch copy of the code one
+at a time, each a change a developer could make by mistake, and the relevant
+part of the suite run on each. A mutant is caught when the build or a test
+fails. A developer's tool, not a CI step:
+
+  tests/mutants.py [--work DIR] [--only NAME]...
+
+The first run configures and builds the copy (a few minutes); each mutant then
+rebuilds only what it touches. Every survivor needs a test or a reason.
+"""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+# The tests left out for each kind of mutant (ctest -E).
+UNIT = "limits|SheetsAgainst|ExactReference|soft_extended|batch_against"
+SHEETS = "limits|ExactReference|soft_extended|batch_against"
+STREAM = "limits[.](answer|skip|out_of|batch_stream|batch_long)|SheetsAgainst|ExactReference|soft_extended|batch_against"
+
+# (name, file, the text as it is, the text of the mutant, the tests left out)
+MUTANTS = [
+    ("quoted field of two characters kept", "records/fields.cpp",
+     "field.size() >= 2 && field.front() == '\"'", "field.size() > 2 && field.front() == '\"'", UNIT),
+    ("comma hint lost on overflow", "records/fields.cpp",
+     "return commaRefused ? FieldFault::decimalComma : FieldFault::overflow;", "return FieldFault::overflow;", UNIT),
+    ("line numbers after a header", "records/record_stream.cpp",
+     "                lineNumber_ = 1;", "                lineNumber_ = 0;", UNIT),
+    ("failed record outranks an unreadable file", "records/record_stream.cpp",
+     "if (unreadable_) return 2;", "if (unreadable_ && !anyFailed_) return 2;", UNIT),
+    ("axis of 16 characters not shown", "batch/record.cpp", "axis.size() <= 16", "axis.size() < 16", UNIT),
+    ("digit test accepts ':'", "numbers/number_token.cpp",
+     "(values + 0x7676767676767676u)", "(values + 0x7575757575757575u)", UNIT),
+    ("line limit off by one", "records/record_stream.cpp",
+     "(line.ends_with('\\r') ? 1 : 0) <= kMaxLineLength", "(line.ends_with('\\r') ? 1 : 0) < kMaxLineLength", STREAM),
+    # The sheets and the record stream.
+    ("walk south from a frame line starts north of it", "sheets/sheet_walk.cpp",
+     "index_ = to < from ? (offset - 1) / step_ : offset / step_;", "index_ = offset / step_;", SHEETS),
+    ("a frame line at B counted as crossed", "sheets/sheet_walk.cpp",
+     "return direction_ > 0 ? line < to_ : line > to_;", "return direction_ > 0 ? line <= to_ : line >= to_;", SHEETS),
+    ("crossings ordered by the wrong products", "sheets/sheet_walk.cpp",
+     "compareProducts(rows.distance(), columns.length(), columns.distance(), rows.length())",
+     "compareProducts(rows.distance(), rows.length(), columns.distance(), columns.length())", SHEETS),
+    ("the sheet's frame half open", "sheets/sheet_piece.cpp",
+     "band.meets = from >= low && from <= high;", "band.meets = from >= low && from < high;", SHEETS),
+    ("quarters numbered from the south", "sheets/sheet_index.cpp",
+     "return (rowInSheet == 1 ? 1 : 3) + static_cast<int>(columnInSheet);",
+     "return (rowInSheet == 0 ? 1 : 3) + static_cast<int>(columnInSheet);", SHEETS),
+    ("a zone's east edge in the zone", "sheets/sheet_index.cpp",
+     "y < static_cast<double>((zone + 1) * kZoneWidth)", "y <= static_cast<double>((zone + 1) * kZoneWidth)", SHEETS),
+    ("a sheet wholly past its zone accepted", "sheets/sheet_index.cpp",
+     "if (frameOf(sheet).west >= (sheet.zone + 1) * kZoneWidth) return std::nullopt;",
+     "if (frameOf(sheet).west > (sheet.zone + 1) * kZoneWidth) return std::nullopt;", SHEETS),
+    ("portable product ignores the low word's order", "numbers/wide_product.h",
+     ": (p.low > q.low) - (p.low < q.low);", ": (p.low > q.low);", UNIT),
+    ("no room for a CR before a line end", "records/record_stream.cpp",
+     "end - begin > kMaxLineLength + 1)", "end - begin > kMaxLineLength)", STREAM),
+    ("a CR counted in the line's length", "records/record_stream.cpp",
+     "(line.ends_with('\\r') ? 1 : 0) <= kMaxLineLength", "0 <= kMaxLineLength", STREAM),
+]
+
+
+def run(command, cwd, log):
+    with open(log, "ab") as out:
+        return subprocess.run(command, cwd=cwd, stdout=out, stderr=subprocess.STDOUT).returncode
+
+
+def prepare(work):
+    # The tree as it is now, each file copied with its time, so that a later run
+    # rebuilds only what changed.
+    source = os.path.join(work, "src")
+    files = subprocess.run(["git", "ls-files"], cwd=ROOT, capture_output=True, text=True, check=True).stdout
+    for name in files.splitlines():
+        target = os.path.join(source, name)
+        os.makedirs(os.path.dirname(target), exist_ok=True)
+        shutil.copy2(os.path.join(ROOT, name), target)
+    log = os.path.join(work, "build.log")
+    if run(["cmake", "--preset", "release", "-DNAROZE_BUILD_BENCHMARKS=OFF"], source, log) != 0 or \
+            run(["cmake", "--build", "--preset", "release"], source, log) != 0:
+        sys.exit(f"the unmutated copy does not build; see {log}")
+    return source
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--work", default="/tmp/naroze-mutants")
+    parser.add_argument("--only", action="append")
+    args = parser.parse_args()
+    source = prepare(args.work)
+    env = dict(os.environ, NAROZE_TEST_COUNT_DIVISOR="10")
+    caught = 0
+    chosen = [m for m in MUTANTS if not args.only or m[0] in args.only]
+    # A mutant counts as caught only where the same tests pass without it.
+    for tests in sorted({m[4] for m in chosen}):
+        if subprocess.run(["ctest", "--preset", "release", "-E", tests], cwd=source, env=env,
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode != 0:
+            sys.exit(f"the unmutated copy fails the tests (all but {tests})")
+    print(f"{'mutant':52} {'file':28} result")
+    for name, path, original, mutant, tests in chosen:
+        file = os.path.join(source, path)
+        with open(file) as f:
+            text = f.read()
+        if text.count(original) != 1:
+            sys.exit(f"{name}: the text to change is not once in {path}")
+        start = time.monotonic()
+        log = os.path.join(args.work, "mutant.log")
+        try:
+            with open(file, "w") as f:
+                f.write(text.replace(original, mutant))
+            if run(["cmake", "--build", "--preset", "release"], source, log) != 0:
+                result = "caught (build)"
+            else:
+                status = subprocess.run(["ctest", "--preset", "release", "-E", tests, "--stop-on-failure"],
+                                        cwd=source, env=env, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL).returncode
+                result = "caught" if status != 0 else "SURVIVED"
+        finally:
+            with open(file, "w") as f:
+                f.write(text)
+        caught += result.startswith("caught")
+        print(f"{name:52} {path:28} {result} ({time.monotonic() - start:.0f} s)", flush=True)
+    run(["cmake", "--build", "--preset", "release"], source, os.path.join(args.work, "build.log"))
+    print(f"mutants: {caught} caught of {len(chosen)}")
+
+
+if __name__ == "__main__":
+    main()
