@@ -41,13 +41,13 @@ void appendTrap(TextBuffer& out, FloatCondition condition) {
 }  // namespace
 
 LineKind answerLine(std::string_view line, const RecordFormat& format, TextBuffer& out) {
-    if (isCopiedLine(line)) {
+    if (isCopiedLine(line, format.delimiter)) {
         out.append(line);
         return LineKind::copied;
     }
 
     std::string_view fields[kFieldCount + 1];
-    const std::size_t count = splitFields(line, format.delimiter, fields, kFieldCount + 1);
+    const std::size_t count = splitFields(line, format.delimiter, fields, kFieldCount);
     if (count != kFieldCount) {
         appendFieldCountFault(out, count, kFieldCount, "xA yA xB yB axis known");
         return LineKind::failed;
@@ -88,12 +88,7 @@ LineKind answerLine(std::string_view line, const RecordFormat& format, TextBuffe
 }
 
 void answerHeader(std::string_view line, const RecordFormat& format, TextBuffer& out) {
-    const char delimiter = outputDelimiter(format);
-    out.append(line);
-    out.append(delimiter);
-    out.append('x');
-    out.append(delimiter);
-    out.append('y');
+    appendHeader(out, line, kFieldCount, "x y", format);
 }
 
 }  // namespace naroze::batch

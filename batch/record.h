@@ -16,7 +16,8 @@ using records::TextBuffer;
 // written exactly as the dialogue does.
 LineKind answerLine(std::string_view line, const RecordFormat& format, TextBuffer& out);
 
-// Appends a header line with the names of the result columns added.
+// Appends the header line of the output: the input's names with --echo, then
+// the result columns x and y.
 void answerHeader(std::string_view line, const RecordFormat& format, TextBuffer& out);
 
 }  // namespace naroze::batch

@@ -41,23 +41,26 @@ const char* nextBlank(const char* p, const char* end) {
 
 std::string_view trimmed(std::string_view s) { return trimmed(s, 0); }
 
-bool isCopiedLine(std::string_view line) {
+bool isCopiedLine(std::string_view line, char delimiter) {
     const std::string_view content = trimmed(line, 0);
-    return content.empty() || content.front() == '#';
+    if (content.empty() || content.front() == '#') return true;
+    const char padding[] = {delimiter, ' ', '\t'};
+    return delimiter != 0 && content.find_first_not_of(std::string_view(padding, 3)) == std::string_view::npos;
 }
 
-std::size_t splitFields(std::string_view line, char delimiter, std::string_view* fields, std::size_t kept) {
-    std::size_t count = 0;
+std::size_t splitFields(std::string_view line, char delimiter, std::string_view* fields, std::size_t expected) {
+    std::size_t count = 0, significant = 0;
     auto keep = [&](std::string_view field) {
-        if (count < kept) fields[count] = field;
+        if (count <= expected) fields[count] = field;
         ++count;
+        if (count <= expected || !field.empty()) significant = count;
     };
     if (delimiter == 0) {
         const char* p = line.data();
         const char* const end = p + line.size();
         for (;;) {
             while (p != end && (*p == ' ' || *p == '\t')) ++p;
-            if (p == end) return count;
+            if (p == end) return significant;
             const char* const start = p;
             p = nextBlank(p, end);
             keep({start, static_cast<std::size_t>(p - start)});
@@ -66,7 +69,7 @@ std::size_t splitFields(std::string_view line, char delimiter, std::string_view*
     for (;;) {
         const std::size_t at = line.find(delimiter);
         keep(trimmed(line.substr(0, at), delimiter));
-        if (at == std::string_view::npos) return count;
+        if (at == std::string_view::npos) return significant;
         line.remove_prefix(at + 1);
     }
 }
@@ -171,11 +174,14 @@ void appendEchoedFields(TextBuffer& out, const std::string_view* fields, std::si
     }
 }
 
-void appendHeader(TextBuffer& out, std::string_view line, std::string_view columns, const RecordFormat& format) {
+void appendHeader(TextBuffer& out, std::string_view line, std::size_t fields, std::string_view columns,
+                  const RecordFormat& format) {
     const char delimiter = outputDelimiter(format);
     if (format.echo) {
-        out.append(line);
-        out.append(delimiter);
+        constexpr std::size_t kMostFields = 8;
+        std::string_view names[kMostFields + 1];
+        const std::size_t found = splitFields(line, format.delimiter, names, fields < kMostFields ? fields : kMostFields);
+        appendEchoedFields(out, names, found < fields ? found : fields, format);
     }
     for (const char c : columns) out.append(c == ' ' ? delimiter : c);
 }

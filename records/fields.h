@@ -12,12 +12,14 @@ namespace naroze::records {
 // The line without the blanks and tabs around it.
 std::string_view trimmed(std::string_view s);
 
-// A blank line or a comment, copied as it is.
-bool isCopiedLine(std::string_view line);
+// A blank line or a comment, copied as it is; with a delimiter, also a line of
+// delimiters and blanks only, as a spreadsheet writes an empty row.
+bool isCopiedLine(std::string_view line, char delimiter);
 
-// Splits into fields, each without the blanks around it; keeps the first `kept`
-// in `fields` and returns how many there are.
-std::size_t splitFields(std::string_view line, char delimiter, std::string_view* fields, std::size_t kept);
+// Splits into fields, each without the blanks around it; keeps the first
+// `expected` + 1 in `fields` and returns how many there are, not counting empty
+// fields after the `expected`th (a spreadsheet pads its rows to its widest).
+std::size_t splitFields(std::string_view line, char delimiter, std::string_view* fields, std::size_t expected);
 
 // A field in double quotes, as some CSV exports write them, is read without them.
 std::string_view unquoted(std::string_view field);
@@ -48,7 +50,10 @@ char outputDelimiter(const RecordFormat& format);
 // The record's fields, each followed by the output delimiter.
 void appendEchoedFields(TextBuffer& out, const std::string_view* fields, std::size_t count, const RecordFormat& format);
 
-// The header line: the input's names first with --echo, then the result columns.
-void appendHeader(TextBuffer& out, std::string_view line, std::string_view columns, const RecordFormat& format);
+// The header line, with the columns that the rows have: with --echo the names
+// of the input's first `fields` columns, then the result columns (`columns`,
+// separated by blanks).
+void appendHeader(TextBuffer& out, std::string_view line, std::size_t fields, std::string_view columns,
+                  const RecordFormat& format);
 
 }  // namespace naroze::records

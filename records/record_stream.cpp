@@ -89,7 +89,10 @@ public:
         measureTotal(inputs);
         started_ = system_.seconds();
         try {
-            for (const std::string& name : inputs) file(name);
+            for (const std::string& name : inputs) {
+                file(name);
+                firstInput_ = false;
+            }
             flushOutput();
         } catch (const OutputFailed&) {
             clearProgress();
@@ -190,7 +193,11 @@ private:
         std::size_t first = 0;
         if (lineNumber_ == 0 && !lines.empty()) {
             std::string_view head = lines[0];
-            if (head.starts_with(kByteOrderMark)) head.remove_prefix(kByteOrderMark.size());
+            if (head.starts_with(kByteOrderMark)) {
+                head.remove_prefix(kByteOrderMark.size());
+                // A spreadsheet reads the output's text as the input's.
+                if (firstInput_) out_.append(kByteOrderMark);
+            }
             if (options_.header) {
                 lineNumber_ = 1;
                 answerer_.answerHeader(head, out_);
@@ -336,6 +343,7 @@ private:
     bool totalKnown_ = false;
     bool anyFailed_ = false;
     bool unreadable_ = false;
+    bool firstInput_ = true;
     double started_ = 0;
     double lastProgress_ = 0;
     std::size_t progressShown_ = 0;  // characters of the progress line on the terminal

@@ -20,7 +20,7 @@ void appendSheetId(TextBuffer& out, const sheets::Sheet& sheet) {
 // Reads the record's `count` number fields; false with the failure appended.
 bool readRecord(std::string_view line, const RecordFormat& format, std::size_t count, std::string_view names,
                 std::string_view* fields, double* values, TextBuffer& out) {
-    const std::size_t found = records::splitFields(line, format.delimiter, fields, count + 1);
+    const std::size_t found = records::splitFields(line, format.delimiter, fields, count);
     if (found != count) {
         records::appendFieldCountFault(out, found, count, names);
         return false;
@@ -71,7 +71,7 @@ constexpr std::string_view kSegmentFields = "xA yA xB yB";
 }  // namespace
 
 LineKind FindAnswerer::answerLine(std::string_view line, TextBuffer& out) const {
-    if (records::isCopiedLine(line)) {
+    if (records::isCopiedLine(line, format_.delimiter)) {
         out.append(line);
         return LineKind::copied;
     }
@@ -89,11 +89,11 @@ LineKind FindAnswerer::answerLine(std::string_view line, TextBuffer& out) const 
 }
 
 void FindAnswerer::answerHeader(std::string_view line, TextBuffer& out) const {
-    records::appendHeader(out, line, "sheet", format_);
+    records::appendHeader(out, line, 2, "sheet", format_);
 }
 
 LineKind CrossAnswerer::answerLine(std::string_view line, TextBuffer& out) const {
-    if (records::isCopiedLine(line)) {
+    if (records::isCopiedLine(line, format_.delimiter)) {
         out.append(line);
         return LineKind::copied;
     }
@@ -109,11 +109,11 @@ LineKind CrossAnswerer::answerLine(std::string_view line, TextBuffer& out) const
 }
 
 void CrossAnswerer::answerHeader(std::string_view line, TextBuffer& out) const {
-    records::appendHeader(out, line, "sheets", format_);
+    records::appendHeader(out, line, 4, "sheets", format_);
 }
 
 LineKind PieceAnswerer::answerLine(std::string_view line, TextBuffer& out) const {
-    if (records::isCopiedLine(line)) {
+    if (records::isCopiedLine(line, format_.delimiter)) {
         out.append(line);
         return LineKind::copied;
     }
@@ -145,7 +145,7 @@ LineKind PieceAnswerer::answerLine(std::string_view line, TextBuffer& out) const
 }
 
 void PieceAnswerer::answerHeader(std::string_view line, TextBuffer& out) const {
-    records::appendHeader(out, line, "xFrom yFrom xTo yTo", format_);
+    records::appendHeader(out, line, 4, "xFrom yFrom xTo yTo", format_);
 }
 
 }  // namespace naroze::sheets_tool

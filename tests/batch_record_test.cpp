@@ -95,8 +95,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "ERROR Missing fields: 5 fields, 6 expected (xA yA xB yB axis known)", kFailed},
         RecordCase{"100 200 300 600 X 200 7",
                    "ERROR Extra fields: 7 fields, 6 expected (xA yA xB yB axis known)", kFailed},
-        RecordCase{"1,2,3,4,X,5,", "ERROR Extra fields: 7 fields, 6 expected (xA yA xB yB axis known)", kFailed,
+        RecordCase{"1,2,3,4,X,5,x", "ERROR Extra fields: 7 fields, 6 expected (xA yA xB yB axis known)", kFailed,
                    delimited(',')},
+        RecordCase{"1;2;3;4;X;5;;\"\";7", "ERROR Extra fields: 9 fields, 6 expected (xA yA xB yB axis known)",
+                   kFailed, delimited(';')},
+        RecordCase{"1;2;3;4;X;;;", "ERROR Empty field 6", kFailed, delimited(';')},
         // A quoted empty field is empty, a quote alone is a character.
         RecordCase{"0;\"\";1;1;X;2", "ERROR Empty field 2", kFailed, delimited(';')},
         RecordCase{"0;\";1;1;X;2", "ERROR EInOutError: Invalid numeric input in field 2", kFailed, delimited(';')},
@@ -127,14 +130,31 @@ INSTANTIATE_TEST_SUITE_P(
         RecordCase{"00000000!0 0 1 1 X 2", "ERROR EInOutError: Invalid numeric input in field 1", kFailed},
         RecordCase{"0\t0 1 1 X 12345678", "12345678.00 12345678.00", kPoint}));
 
-TEST(HeaderLines, GetTheResultColumnsAdded) {
+// The header has the columns that the rows have.
+TEST(HeaderLines, NameTheColumnsOfTheRows) {
     TextBuffer out;
     answerHeader("xA;yA;xB;yB;axis;known", delimited(';'), out);
+    EXPECT_EQ(out.view(), "x;y");
+    out.clear();
+    answerHeader("xA;yA;xB;yB;axis;known", {.delimiter = ';', .echo = true}, out);
     EXPECT_EQ(out.view(), "xA;yA;xB;yB;axis;known;x;y");
     out.clear();
-    answerHeader("xA yA xB yB axis known", RecordFormat{}, out);
+    answerHeader("xA yA xB yB axis known", {.echo = true}, out);
     EXPECT_EQ(out.view(), "xA yA xB yB axis known x y");
+    out.clear();
+    answerHeader(" xA ; yA;xB;yB;axis;known;;", {.delimiter = ';', .echo = true}, out);  // as a spreadsheet pads it
+    EXPECT_EQ(out.view(), "xA;yA;xB;yB;axis;known;x;y");
 }
+
+// What a spreadsheet writes: empty rows as delimiters, rows padded to its widest.
+INSTANTIATE_TEST_SUITE_P(
+    SpreadsheetRows, Records,
+    testing::Values(RecordCase{";;;;;", ";;;;;", kCopied, delimited(';')},
+                    RecordCase{" ; ;\t;", " ; ;\t;", kCopied, delimited(';')},
+                    RecordCase{",,,,,,,", ",,,,,,,", kCopied, delimited(',')},
+                    RecordCase{"1,2,3,4,X,5,", "5.00,6.00", kPoint, delimited(',')},
+                    RecordCase{"1;2;3;4;X;5;; ;", "5.00;6.00", kPoint, delimited(';')},
+                    RecordCase{"1;2;3;4;X;5;;", "1;2;3;4;X;5;5.00;6.00", kPoint, {.delimiter = ';', .echo = true}}));
 
 }  // namespace
 }  // namespace naroze::batch

@@ -26,8 +26,9 @@ TEST(BatchRun, AnswersEveryLineInOrderAcrossFiles) {
     system.files["a.txt"] = "\xEF\xBB\xBF" "100 200 300 600 X 200\r\n# comment\r\n\r\n0 0 0 5 X 1\r\n";
     system.files["b.txt"] = "100 200 300 600 Y 400";  // a last line without a line end
     EXPECT_EQ(runBatch(withInputs({"a.txt", "b.txt"}), system), 1);
-    EXPECT_EQ(system.output,
-              "200.00 400.00\n# comment\n\nERROR EZeroDivide: Floating point division by zero\n200.00 400.00\n");
+    // The first input's byte order mark is written back, for a spreadsheet reading the output.
+    EXPECT_EQ(system.output, "\xEF\xBB\xBF" "200.00 400.00\n# comment\n\nERROR EZeroDivide: Floating point division by zero\n"
+                             "200.00 400.00\n");
     EXPECT_EQ(system.errors, "naroze-batch: a.txt:4: ERROR EZeroDivide: Floating point division by zero\n");
 }
 
@@ -48,7 +49,21 @@ TEST(BatchRun, HeaderOfEachFileAfterItsByteOrderMark) {
     o.header = true;
     o.format.delimiter = ';';
     EXPECT_EQ(runBatch(o, system), 0);
-    EXPECT_EQ(system.output, "xA;yA;xB;yB;axis;known;x;y\n200.00;400.00\nxA;yA;xB;yB;axis;known;x;y\n");
+    EXPECT_EQ(system.output, "\xEF\xBB\xBFx;y\n200.00;400.00\nx;y\n");
+    system.output.clear();
+    o.format.echo = true;  // the header has the columns that the rows have
+    EXPECT_EQ(runBatch(o, system), 0);
+    EXPECT_EQ(system.output, "\xEF\xBB\xBFxA;yA;xB;yB;axis;known;x;y\n100;200;300;600;X;200;200.00;400.00\n"
+                             "xA;yA;xB;yB;axis;known;x;y\n");
+}
+
+// Only the first input decides: a mark at the start of a later one is dropped.
+TEST(BatchRun, AByteOrderMarkOfALaterInputIsNotWritten) {
+    FakeBatchSystem system;
+    system.files["a.txt"] = "0 0 1 1 X 1\n";
+    system.files["b.txt"] = "\xEF\xBB\xBF" "0 0 1 1 X 2\n";
+    EXPECT_EQ(runBatch(withInputs({"a.txt", "b.txt"}), system), 0);
+    EXPECT_EQ(system.output, "1.00 1.00\n2.00 2.00\n");
 }
 
 TEST(BatchRun, EmptyInputGivesNothing) {
@@ -95,7 +110,7 @@ TEST(BatchRun, MessagesAfterAHeaderNameTheFilesOwnLineNumbers) {
     Options options = withInputs({"h.txt"});
     options.header = true;
     EXPECT_EQ(runBatch(options, system), 1);
-    EXPECT_EQ(system.output, "h x y\nERROR EZeroDivide: Floating point division by zero\n");
+    EXPECT_EQ(system.output, "x y\nERROR EZeroDivide: Floating point division by zero\n");
     EXPECT_EQ(system.errors, "naroze-batch: h.txt:2: ERROR EZeroDivide: Floating point division by zero\n");
 }
 

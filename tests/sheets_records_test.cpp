@@ -66,8 +66,11 @@ INSTANTIATE_TEST_SUITE_P(
                                     "point, or use --decimal-comma)",
                                     kFailed},
                     SheetRecordCase{Kind::find, "1e999 6435000", "ERROR EOverflow: Floating point overflow", kFailed},
-                    SheetRecordCase{Kind::find, "5816500;;", "ERROR Extra fields: 3 fields, 2 expected (X Y)", kFailed,
-                                    {.delimiter = ';'}},
+                    SheetRecordCase{Kind::find, "5816500;;", "ERROR Empty field 2", kFailed, {.delimiter = ';'}},
+                    SheetRecordCase{Kind::find, "5816500;6435000;;", "6.179.12.20", LineKind::answer, {.delimiter = ';'}},
+                    SheetRecordCase{Kind::find, "5816500;6435000;;1", "ERROR Extra fields: 4 fields, 2 expected (X Y)",
+                                    kFailed, {.delimiter = ';'}},
+                    SheetRecordCase{Kind::find, ";;", ";;", kCopied, {.delimiter = ';'}},
                     SheetRecordCase{Kind::find, "\"\";6435000", "ERROR Empty field 1", kFailed, {.delimiter = ';'}}));
 
 INSTANTIATE_TEST_SUITE_P(

@@ -397,7 +397,7 @@ class PageTest(unittest.TestCase):
             ("0;0;1;1;X;0,015\n", {"delimiter": ";", "decimalComma": True}, "0,02;0,02\n", 0),
             ("0\t0\t1\t1\tX\t2.5\n", {"delimiter": "tab", "decimals": 0, "echo": True},
              "0\t0\t1\t1\tX\t2.5\t3\t3\n", 0),
-            ("xA yA xB yB axis known\n0 0 1 1 Y 1\n", {"header": True}, "xA yA xB yB axis known x y\n1.00 1.00\n", 0),
+            ("xA yA xB yB axis known\n0 0 1 1 Y 1\n", {"header": True}, "x y\n1.00 1.00\n", 0),
             ("1 1 1 1 Y 1\n", {}, "ERROR EInvalidOp: Invalid floating point operation\n", 1),
             ("0 0 1 1 X 1\n", {"delimiter": ",", "decimalComma": True}, "", 2),
             ("0 0 1 1 X 1\n", {"decimals": 18}, "", 2),
