@@ -1,21 +1,28 @@
 # Installation and packages: a Debian package on Linux, a .zip on Windows.
 include(GNUInstallDirs)
 
+set(NAROZE_GUIDE_FILES docs/guide.en.md docs/guide.pl.md docs/frame.svg docs/sheets.svg docs/page-phone.png)
 if(WIN32)
   install(TARGETS naroze naroze-batch naroze-sheets RUNTIME DESTINATION .)
-  install(FILES docs/guide.en.md docs/guide.pl.md docs/frame.svg docs/page-phone.png DESTINATION .)
+  install(FILES ${NAROZE_GUIDE_FILES} DESTINATION .)
+  install(FILES LICENSE NEWS.md DESTINATION .)
+  install(FILES docs/windows-readme.txt DESTINATION . RENAME README.txt)
 else()
   install(TARGETS naroze naroze-batch naroze-sheets RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  # The manual page names where the guide is, under whatever prefix it is
-  # installed; manual pages and the changelog go compressed, as Debian keeps them.
+  # The manual pages carry the version and name where the guide is, under
+  # whatever prefix it is installed; they and the changelog go compressed, as
+  # Debian keeps them.
   install(CODE "
     set(NAROZE_DOC_DIR \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DOCDIR}\")
-    configure_file(\"${PROJECT_SOURCE_DIR}/docs/naroze.1.in\" \"${PROJECT_BINARY_DIR}/naroze.1\" @ONLY)
+    set(PROJECT_VERSION \"${PROJECT_VERSION}\")
+    foreach(page naroze.1 naroze-batch.1 naroze-sheets.1)
+      configure_file(\"${PROJECT_SOURCE_DIR}/docs/\${page}.in\" \"${PROJECT_BINARY_DIR}/\${page}\" @ONLY)
+    endforeach()
     foreach(page naroze.1 naroze-batch.1 naroze-sheets.1 changelog)
-      if(page STREQUAL naroze.1)
-        set(source \"${PROJECT_BINARY_DIR}/naroze.1\")
+      if(page STREQUAL changelog)
+        set(source \"${PROJECT_SOURCE_DIR}/docs/changelog\")
       else()
-        set(source \"${PROJECT_SOURCE_DIR}/docs/\${page}\")
+        set(source \"${PROJECT_BINARY_DIR}/\${page}\")
       endif()
       execute_process(COMMAND gzip -9nc \"\${source}\" OUTPUT_FILE \"${PROJECT_BINARY_DIR}/\${page}.gz\"
                       COMMAND_ERROR_IS_FATAL ANY)
@@ -24,10 +31,10 @@ else()
           DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES ${PROJECT_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
   install(FILES docs/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME naroze)
-  # The README links to docs/guide.*.md: the guide keeps that place beside it.
-  install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  # The README links to LICENSE, NEWS.md and docs/*.md: they keep those places beside it.
+  install(FILES README.md LICENSE NEWS.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
   install(FILES docs/debian-copyright DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
-  install(FILES docs/guide.en.md docs/guide.pl.md docs/frame.svg docs/page-phone.png DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
+  install(FILES ${NAROZE_GUIDE_FILES} docs/development.md docs/rules.md DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 endif()
 
 set(CPACK_PACKAGE_NAME naroze)
@@ -56,6 +63,6 @@ else()
   endif()
   # The program is linked statically: it depends on no other package.
   set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-      "Given two points A and B of a straight line and one coordinate of a corner\n of a map sheet's section frame, naroze prints the point where line AB\n crosses the frame line. naroze-batch does the same for lists of records,\n with the same digits, and naroze-sheets gives the sheets of the PL-2000\n index that a line runs through and where it crosses their frames.")
+      "Given two points A and B of a straight line and one coordinate of a corner\nof a map sheet's section frame, naroze prints the point where line AB\ncrosses the frame line. naroze-batch does the same for lists of records,\nwith the same digits, and naroze-sheets gives the sheets of the PL-2000\nindex that a line runs through and where it crosses their frames.")
 endif()
 include(CPack)

@@ -6,7 +6,7 @@ A case file is JSON with a list "cases". A case gives the command-line arguments
 the bytes of standard input ("stdin"), the expected standard output and standard
 error, and the exit status. Each character of a text is one byte (code points 0
 to 255); the expected texts are written with LF line ends, which stand for the
-platform's (CR LF on Windows). Optional keys: "platforms" (where it runs),
+platform's (CR LF on Windows), and {version} for the project's version. Optional keys: "platforms" (where it runs),
 "stdout_mode" ("pipe", "dev_full").
 
   run_batch_cases.py --command CMD [--platform linux|windows] [--case NAME]... FILE
@@ -15,12 +15,20 @@ platform's (CR LF on Windows). Optional keys: "platforms" (where it runs),
 import argparse
 import json
 import os
+import re
 import shlex
 import subprocess
 import sys
 import tempfile
 
 TIMEOUT_SECONDS = 60
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+
+def project_version():
+    """The one place the version is kept: the top CMakeLists.txt."""
+    with open(os.path.join(ROOT, "CMakeLists.txt")) as f:
+        return re.search(r"project\(naroze VERSION ([0-9.]+)", f.read()).group(1)
 
 
 def run_case(case, command, platform, timeout=TIMEOUT_SECONDS):
@@ -44,7 +52,7 @@ def run_case(case, command, platform, timeout=TIMEOUT_SECONDS):
         if stdout:
             stdout.close()
     problems = []
-    expected_stdout = case["stdout"].replace("\n", line_end).encode("latin-1")
+    expected_stdout = case["stdout"].replace("{version}", project_version()).replace("\n", line_end).encode("latin-1")
     expected_stderr = case["stderr"].replace("\n", line_end).encode("latin-1")
     if stdout is None and process.stdout != expected_stdout:
         problems.append(f"standard output {process.stdout!r}, expected {expected_stdout!r}")
