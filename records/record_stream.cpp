@@ -1,5 +1,6 @@
 #include "records/record_stream.h"
 
+#include <cerrno>
 #include <cstring>
 #include <exception>
 #include <string>
@@ -96,6 +97,10 @@ public:
             flushOutput();
         } catch (const OutputFailed&) {
             clearProgress();
+            if (outputCode_ == EPIPE) {  // no one reads any more: stop quietly
+                flushErrors();
+                return system_.readerGone();
+            }
             errors_ += program_;
             errors_ += ": cannot write the output: ";
             errors_ += system_.describe(outputCode_);

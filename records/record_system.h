@@ -38,6 +38,9 @@ public:
     virtual std::string describe(int code) = 0;  // the system's text for an error code
     virtual double seconds() = 0;                // a monotonic clock
     virtual std::string_view lineEnd() = 0;      // of the system's text files
+    // The reader of standard output went away (a write failed with EPIPE): ends
+    // the program as the system's filters end then, or returns the exit status.
+    virtual int readerGone() = 0;
 };
 
 // The system this program runs on.

@@ -77,6 +77,12 @@ public:
         return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
     }
     std::string_view lineEnd() override { return "\n"; }
+    // As a filter ends when its reader goes away: by the signal, without a word.
+    int readerGone() override {
+        std::signal(SIGPIPE, SIG_DFL);
+        std::raise(SIGPIPE);
+        return 128 + SIGPIPE;
+    }
 };
 
 }  // namespace

@@ -82,6 +82,7 @@ public:
         return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
     }
     std::string_view lineEnd() override { return "\r\n"; }
+    int readerGone() override { return 1; }  // no signal to end by: a quiet failure
 };
 
 }  // namespace

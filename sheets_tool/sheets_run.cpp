@@ -1,6 +1,7 @@
 #include "sheets_tool/sheets_run.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <string>
 
 #include "extended/float_trap.h"
@@ -34,6 +35,7 @@ public:
     int finish(int status) {
         flush();
         if (code_ == 0) return status;
+        if (code_ == EPIPE) return system_.readerGone();
         system_.writeError(std::string(kProgram) + ": cannot write the output: " + system_.describe(code_) +
                            std::string(system_.lineEnd()));
         return 1;

@@ -2,6 +2,7 @@
 #include "batch/record.h"
 #include "records/record_stream.h"
 
+#include <cerrno>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -148,6 +149,18 @@ TEST(BatchRun, FailedWriteEndsTheRunWithItsCause) {
     system.writeFailureCode = 28;
     EXPECT_EQ(runBatch(Options{}, system), 1);
     EXPECT_EQ(system.errors, "naroze-batch: cannot write the output: error 28\n");
+    EXPECT_EQ(system.readersGone, 0);
+}
+
+// A reader that goes away (head -1) ends the run at once and without a message,
+// the way the system's filters end; failed records' messages still go out.
+TEST(BatchRun, AReaderThatGoesAwayEndsTheRunQuietly) {
+    FakeBatchSystem system;
+    system.files["-"] = "0 0 0 5 X 1\n0 0 1 1 X 2\n";
+    system.writeFailureCode = EPIPE;
+    EXPECT_EQ(runBatch(Options{}, system), 141);
+    EXPECT_EQ(system.readersGone, 1);
+    EXPECT_EQ(system.errors, "naroze-batch: (standard input):1: ERROR EZeroDivide: Floating point division by zero\n");
 }
 
 // Many records, some failing, in pieces of odd sizes: the answers of the shared

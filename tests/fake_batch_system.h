@@ -48,6 +48,11 @@ public:
     std::string describe(int code) override { return "error " + std::to_string(code); }
     double seconds() override { return now += clockStep; }
     std::string_view lineEnd() override { return lineEndText; }
+    int readerGone() override {
+        ++readersGone;
+        return 141;
+    }
+    int readersGone = 0;
 
 private:
     class Stream : public records::InputStream {

@@ -48,6 +48,7 @@ public:
     }
     double seconds() override { return 0; }
     std::string_view lineEnd() override { return "\n"; }
+    int readerGone() override { return 1; }  // the page's output is memory: never reached
 
 private:
     static constexpr int kNoSuchFile = 2;

@@ -6,9 +6,12 @@
                                              constant memory
   batch_limits_test.py line_limit COMMAND... through a pipe, with a pause before each line end: a line
                                              of exactly 1 MiB answered, one a byte longer failed
+  batch_limits_test.py reader_gone COMMAND... the reader of the output goes away after one line (head -1):
+                                             the program ends by SIGPIPE, without a message
 """
 
 import re
+import signal
 import subprocess
 import sys
 import threading
@@ -95,6 +98,29 @@ def main():
         print(f"lines of 1 MiB and 1 MiB + 1 through a pipe: exit status {status}, {out_lines} lines out, "
               f"{errors} failed")
         ok = status == 1 and out_lines == 3 and errors == 1
+    elif mode == "reader_gone":
+        process = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        stderr = []
+
+        def write_records():
+            try:
+                process.stdin.write(block_of_records()[0] * 64)
+                process.stdin.close()
+            except BrokenPipeError:
+                pass  # the program has ended
+
+        threads = [threading.Thread(target=write_records),
+                   threading.Thread(target=lambda: stderr.append(process.stderr.read()))]
+        for t in threads:
+            t.start()
+        first = process.stdout.readline()
+        process.stdout.close()
+        for t in threads:
+            t.join()
+        errors = stderr[0]
+        process.wait()
+        print(f"reader gone after {first!r}: exit status {process.returncode}, standard error {errors[:200]!r}")
+        ok = process.returncode == -signal.SIGPIPE and b"cannot write" not in errors
     else:
         sys.exit(f"unknown mode {mode}")
     print(f"batch limits {mode}: {1 if ok else 0} passed, {0 if ok else 1} failed")
