@@ -181,6 +181,19 @@ var narozePage = (function () {
   function runSheetsCommand(args, text) { return runRecords(_naroze_run_sheets, text || '', args); }
 
   byId('answer-form').addEventListener('submit', function (event) { event.preventDefault(); send(); });
+  answer.addEventListener('paste', function (event) {
+    var text = (event.clipboardData || window.clipboardData).getData('text');
+    var lines = text.split(/\r\n|\r|\n/);
+    if (lines.length < 2) return;  // one line: the field takes it as it is
+    event.preventDefault();
+    var before = answer.value.slice(0, answer.selectionStart), after = answer.value.slice(answer.selectionEnd);
+    lines[0] = before + lines[0];
+    for (var i = 0; i + 1 < lines.length; i++) {
+      answer.value = lines[i];
+      send();
+    }
+    answer.value = lines[lines.length - 1] + after;
+  });
   byId('again').addEventListener('click', start);
 
   window.naroze = {
@@ -196,7 +209,7 @@ var narozePage = (function () {
 
   return { write: write, writeError: writeError, read: read, runBatch: runBatch, runSheets: runSheets,
            runSheetsCommand: runSheetsCommand, bytesOfString: bytesOfString, stringOfBytes: stringOfBytes,
-           textOf: textOf };
+           textOf: textOf, utf8: utf8 };
 })();
 
 // The sketch, north up: X (the northing) upwards, Y (the easting) to the right.
@@ -301,7 +314,9 @@ var narozeSketch = (function () {
       var isHeader = o.header && index === 0;
       cell(row, isHeader ? 'th' : 'td', isHeader ? '' : String(index + 1), 'number');
       if (text.indexOf('ERROR ') === 0) {
-        cell(row, 'td', text, 'error').colSpan = 8;
+        // The page has a box where the command line has an option.
+        cell(row, 'td', text.replace('use --decimal-comma', 'tick \u201ePrzecinek dziesi\u0119tny\u201d'), 'error')
+          .colSpan = 8;
       } else if (isHeader || /^\s*(#|$)/.test(text)) {
         cell(row, isHeader ? 'th' : 'td', text, 'copied').colSpan = 8;
       } else {
@@ -312,7 +327,8 @@ var narozeSketch = (function () {
   }
   function compute() {
     var o = options();
-    var text = fileBytes !== null ? fileBytes : records.value;
+    // Typed or pasted text is text, always sent as UTF-8; only a picked file is bytes.
+    var text = fileBytes !== null ? fileBytes : narozePage.utf8(records.value);
     var result = narozePage.runBatch(text, o);
     lastOutput = result.output;
     var summary = byId('list-status');

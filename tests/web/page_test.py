@@ -279,22 +279,36 @@ class PageTest(unittest.TestCase):
         self.page.type_answers(["0", "0", "3", "1", "x", "1.01", ""])
         self.assertIn("X=  3.03m\r\nY=  1.01m\r\n", self.page.results()[0])
 
-    def test_phone_width(self):
+    def phone(self, width, height=740):
         self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
-                                    {"width": 320, "height": 740, "deviceScaleFactor": 2, "mobile": True})
+                                    {"width": width, "height": height, "deviceScaleFactor": 2, "mobile": True})
+
+    def test_phone_width(self):
         try:
-            self.page.open()
-            self.page.type_answers(["100", "200", "300", "600", "X", "200", ""])
-            layout = self.page.js("""
-                const size = id => document.getElementById(id).getBoundingClientRect();
-                return {scroll: document.documentElement.scrollWidth, width: window.innerWidth,
-                        targets: ['answer', 'send', 'compute', 'save', 'sheets-compute'].map(id => size(id).height),
-                        font: parseFloat(getComputedStyle(document.getElementById('console')).fontSize),
-                        listScrolls: getComputedStyle(document.querySelector('.wrap')).overflowY};""")
-            self.assertLessEqual(layout["scroll"], layout["width"])
-            self.assertTrue(all(h >= 44 for h in layout["targets"]), layout["targets"])
-            self.assertGreaterEqual(layout["font"], 14)
-            self.assertEqual(layout["listScrolls"], "auto")
+            for width in (360, 320):
+                self.phone(width)
+                self.page.open()
+                self.page.type_answers(["100", "200", "300", "600", "X", "200", ""])
+                # The viewport's own width: a headless window is never narrower than 500 px,
+                # and innerWidth grows with a page that overflows.
+                layout = self.page.js("""
+                    const box = e => e.getBoundingClientRect();
+                    const controls = ['answer', 'send', 'compute', 'save', 'records-file', 'delimiter', 'decimals',
+                                      'sheet-xa', 'sheet-ya', 'sheet-xb', 'sheet-yb', 'sheet-scale', 'sheets-compute']
+                        .map(id => document.getElementById(id))
+                        .concat(['header', 'decimal-comma', 'echo'].map(id => document.getElementById(id).closest('label')));
+                    return {scroll: document.documentElement.scrollWidth,
+                            width: document.documentElement.clientWidth,
+                            targets: controls.map(e => [e.id || e.textContent.trim(), box(e).height, box(e).right]),
+                            font: parseFloat(getComputedStyle(document.getElementById('console')).fontSize),
+                            listScrolls: getComputedStyle(document.querySelector('.wrap')).overflowY};""")
+                self.assertEqual(layout["width"], width)
+                self.assertLessEqual(layout["scroll"], layout["width"])
+                for name, height, right in layout["targets"]:
+                    self.assertGreaterEqual(height, 44, name)
+                    self.assertLessEqual(right, width, name)
+                self.assertGreaterEqual(layout["font"], 14)
+                self.assertEqual(layout["listScrolls"], "auto")
             if ARGS.screenshot:  # the whole page at this width
                 height = self.page.js("return document.documentElement.scrollHeight")
                 self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
@@ -302,6 +316,69 @@ class PageTest(unittest.TestCase):
                 self.driver.save_screenshot(ARGS.screenshot)
         finally:
             self.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
+    def paste_records(self, text):
+        self.page.js("const r = document.getElementById('records'); r.value = arguments[0];"
+                     "r.dispatchEvent(new Event('input'));", text)
+        self.page.by_id("compute").click()
+
+    def cell_boxes(self):
+        return self.page.js("""return [...document.querySelectorAll('#results tr')].map(r => [...r.cells].map(c => {
+            const b = c.getBoundingClientRect(); return [c.textContent, b.left, b.right, b.top]; }));""")
+
+    # Every result readable at a phone's width: long cells wrap, x and y side by side.
+    def test_list_panel_results_fit_a_phone(self):
+        try:
+            self.phone(320)
+            self.page.open()
+            Select(self.page.by_id("delimiter")).select_by_value(";")
+            self.paste_records("0;0;1;1;X;0,015\n0;0;1;1;X;2\n")
+            rows = self.cell_boxes()
+            self.assertTrue(rows[0][1][0].startswith("ERROR EInOutError: Invalid numeric input in field 6"))
+            self.assertIn("Przecinek dziesi\u0119tny", rows[0][1][0])
+            self.assertEqual([c[0] for c in rows[1][1:]], ["2.00", "2.00"])
+            for row in rows:
+                for text, left, right, top in row:
+                    self.assertLessEqual(right, 320, text)
+            self.assertEqual(rows[1][1][3], rows[1][2][3])  # x and y on one line
+            self.page.by_id("header").click()
+            self.paste_records("Wsch\u00f3d A;Wsch\u00f3d B;xB;yB;os;znana\n0;0;1;1;X;2\n")
+            rows = self.cell_boxes()
+            self.assertEqual([c[0] for c in rows[1][1:]], ["2.00", "2.00"])
+            for row in rows:
+                for text, left, right, top in row:
+                    self.assertLessEqual(right, 320, text)
+        finally:
+            self.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
+    # Pasted text is text: letters of U+0080 to U+00FF go as UTF-8 like any other.
+    def test_pasted_text_goes_as_utf8(self):
+        self.page.open()
+        Select(self.page.by_id("delimiter")).select_by_value(";")
+        self.page.by_id("header").click()
+        self.page.by_id("echo").click()
+        for header in ("Wsch\u00f3d A;Wsch\u00f3d B;xB;yB;os;znana", "Wsch\u00f3d A;P\u00f3\u0142noc A;xB;yB;o\u015b;znana"):
+            with self.subTest(header=header):
+                records = header + "\n0;0;1;1;X;2\n"
+                self.paste_records(records)
+                self.assertEqual(self.page.js("return document.querySelector('#results th.copied').textContent"),
+                                 header + ";x;y")
+                expected = (header + ";x;y\n0;0;1;1;X;2;2.00;2.00\n").encode("utf-8")
+                if ARGS.native_batch:
+                    native = subprocess.run([ARGS.native_batch, "-d", ";", "--header", "--echo"],
+                                            input=records.encode("utf-8"), capture_output=True)
+                    self.assertEqual(native.stdout, expected)
+                self.assertEqual(self.saved_file(), expected)
+
+    # A paste of several lines into the answer field: several answers, in order.
+    def test_pasted_lines_are_answers_in_turn(self):
+        self.page.open()
+        self.page.js("""const box = document.getElementById('answer');
+            const data = new DataTransfer(); data.setData('text/plain', '100\\n200\\r\\n300\\n600\\nX\\n2');
+            box.dispatchEvent(new ClipboardEvent('paste', {clipboardData: data, bubbles: true, cancelable: true}));""")
+        self.assertEqual(self.page.by_id("answer").get_attribute("value"), "2")  # the last line, not yet sent
+        self.page.type_answers(["00", ""])
+        self.check_dialogue(self.page, self.case("typical_known_x"))
 
     # The list panel, through its controls: the batch cases that its options can express.
     def panel_setting(self, case):
@@ -370,8 +447,11 @@ class PageTest(unittest.TestCase):
                 separator = {"": " ", "tab": "\t"}.get(setting["delimiter"], setting["delimiter"])
                 rows = self.page.js("""return [...document.querySelectorAll('#results tr')].map(
                     r => [...r.cells].slice(1).map(c => c.textContent));""")
-                expected = case["stdout"].encode("latin-1").decode("utf-8").split("\n")[:-1]
-                self.assertEqual([separator.join(cells) for cells in rows], expected)
+                # The table shows the text without a byte order mark, and names the page's box for the option.
+                expected = case["stdout"].encode("latin-1").decode("utf-8").removeprefix("\ufeff").split("\n")[:-1]
+                self.assertEqual([separator.join(cells) for cells in rows],
+                                 [line.replace("use --decimal-comma", "tick \u201ePrzecinek dziesi\u0119tny\u201d")
+                                  for line in expected])
                 errors = self.page.js("return [...document.querySelectorAll('#results td.error')].length")
                 self.assertEqual(errors, sum(1 for line in expected if line.startswith("ERROR ")))
                 if case["stdout"]:
