@@ -68,6 +68,14 @@ private:
 
 constexpr std::string_view kSegmentFields = "xA yA xB yB";
 
+// A record xA yA xB yB read, with the zone of the segment; nothing with the
+// failure appended.
+std::optional<int> readSegment(std::string_view line, const RecordFormat& format, std::string_view* fields,
+                               double* v, TextBuffer& out) {
+    if (!readRecord(line, format, 4, kSegmentFields, fields, v, out)) return std::nullopt;
+    return segmentZone(v, out);
+}
+
 }  // namespace
 
 LineKind FindAnswerer::answerLine(std::string_view line, TextBuffer& out) const {
@@ -99,8 +107,7 @@ LineKind CrossAnswerer::answerLine(std::string_view line, TextBuffer& out) const
     }
     std::string_view fields[5];
     double v[4];
-    if (!readRecord(line, format_, 4, kSegmentFields, fields, v, out)) return LineKind::failed;
-    const std::optional<int> zone = segmentZone(v, out);
+    const std::optional<int> zone = readSegment(line, format_, fields, v, out);
     if (!zone) return LineKind::failed;
     if (format_.echo) records::appendEchoedFields(out, fields, 4, format_);
     CrossingWriter writer(format_, out);
@@ -119,8 +126,7 @@ LineKind PieceAnswerer::answerLine(std::string_view line, TextBuffer& out) const
     }
     std::string_view fields[5];
     double v[4];
-    if (!readRecord(line, format_, 4, kSegmentFields, fields, v, out)) return LineKind::failed;
-    const std::optional<int> zone = segmentZone(v, out);
+    const std::optional<int> zone = readSegment(line, format_, fields, v, out);
     if (!zone) return LineKind::failed;
     if (*zone != sheet_.zone) {
         out.append("ERROR A and B in zone ");

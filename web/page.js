@@ -129,6 +129,14 @@ var narozePage = (function () {
     var n = HEAPF64.subarray(pointer / 8, pointer / 8 + 8);
     return { xA: n[0], yA: n[1], xB: n[2], yB: n[3], known: n[4], knownIsX: n[5] === 1, x: n[6], y: n[7] };
   }
+  // A table cell with its text, for the panels.
+  function cell(row, tag, text, className) {
+    var node = document.createElement(tag);
+    node.textContent = text;
+    if (className) node.className = className;
+    row.appendChild(node);
+    return node;
+  }
   function withBytes(bytes, use) {
     var pointer = _malloc(Math.max(1, bytes.length));
     for (var i = 0; i < bytes.length; i++) HEAPU8[pointer + i] = bytes.charCodeAt(i);
@@ -209,7 +217,7 @@ var narozePage = (function () {
 
   return { write: write, writeError: writeError, read: read, runBatch: runBatch, runSheets: runSheets,
            runSheetsCommand: runSheetsCommand, bytesOfString: bytesOfString, stringOfBytes: stringOfBytes,
-           textOf: textOf, utf8: utf8 };
+           textOf: textOf, utf8: utf8, cell: cell };
 })();
 
 // The sketch, north up: X (the northing) upwards, Y (the easting) to the right.
@@ -297,13 +305,7 @@ var narozeSketch = (function () {
     return list;
   }
   var decode = narozePage.textOf;
-  function cell(row, tag, text, className) {
-    var node = document.createElement(tag);
-    node.textContent = text;
-    if (className) node.className = className;
-    row.appendChild(node);
-    return node;
-  }
+  var cell = narozePage.cell;
   function show(output, o) {
     var table = byId('results');
     table.textContent = '';
@@ -381,13 +383,7 @@ var narozeSketch = (function () {
   var size = 240, margin = 16;
   var mostFramesDrawn = 400;
 
-  function cell(row, tag, text, className) {
-    var node = document.createElement(tag);
-    node.textContent = text;
-    if (className) node.className = className;
-    row.appendChild(node);
-    return node;
-  }
+  var cell = narozePage.cell;
   function row(table, cells, className) {
     var tr = document.createElement('tr');
     cells.forEach(function (text, i) { cell(tr, i === 0 ? 'th' : 'td', text, className); });
