@@ -166,9 +166,12 @@ private:
                 begin = end;
                 searched = 0;
             }
-            std::memmove(buffer.data(), buffer.data() + begin, end - begin);
-            end -= begin;
-            begin = 0;
+            // A line that arrives in small pieces is not moved again for each.
+            if (begin != 0) {
+                std::memmove(buffer.data(), buffer.data() + begin, end - begin);
+                end -= begin;
+                begin = 0;
+            }
             const InputStream::ReadResult r = opened.stream->read(buffer.data() + end, buffer.size() - end);
             if (r.code != 0) {
                 unreadable(r.code);
