@@ -33,9 +33,11 @@ TEST(WideProduct, ComparesProductsBeyondSixtyFourBits) {
     }
 }
 
-// The 32-bit builds have only the portable form; it must agree with the 128-bit one.
-TEST(WideProduct, PortableFormAgreesOnSeededOperands) {
+// The 32-bit builds have only the portable form; where there is a 128-bit one,
+// the two must agree. (Without one, the test is left out rather than skipped:
+// 32-bit Wine under qemu ends a run at the test after a skipped one.)
 #if defined(__SIZEOF_INT128__)
+TEST(WideProduct, PortableFormAgreesOnSeededOperands) {
     testing_support::SeededRandom r{11};
     auto operand = [&] {
         const std::int64_t v = static_cast<std::int64_t>(r.next() >> (10 + r.below(50)));
@@ -46,10 +48,8 @@ TEST(WideProduct, PortableFormAgreesOnSeededOperands) {
         __extension__ const __int128 p = static_cast<__int128>(a) * b, q = static_cast<__int128>(c) * d;
         ASSERT_EQ(wide_detail::comparePortable(a, b, c, d), (p > q) - (p < q)) << a << " " << b << " " << c << " " << d;
     }
-#else
-    GTEST_SKIP() << "no 128-bit integers to compare with";
-#endif
 }
+#endif
 
 }  // namespace
 }  // namespace naroze
