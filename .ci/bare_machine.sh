@@ -33,7 +33,12 @@ git clone -q "$repo" "$root/root/naroze"
 # The two commands, exactly as the README gives them first.
 mapfile -t commands < <(awk '/^```sh$/ { inside = 1; next } /^```$/ { if (inside) exit } inside' "$repo/README.md")
 [ "${#commands[@]}" -eq 2 ]
-run() { chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin /bin/bash -c "cd /root/naroze && $1"; }
+# Extra variables for a command come before it, as for env.
+run() {
+  local command=${*: -1}
+  chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin "${@:1:$#-1}" \
+    /bin/bash -c "cd /root/naroze && $command"
+}
 
 echo "bare machine, the run command: ${commands[0]}"
 start=$(date +%s)
@@ -42,5 +47,7 @@ echo "$output" | tail -n 12
 echo "$output" | grep -q $'^X= 200.00m\r$'
 echo "$output" | grep -q $'^Y= 400.00m\r$'
 echo "bare machine, the test command: ${commands[1]}"
-run "${commands[1]}" 2>&1 | tail -n 5
+# The seeded comparisons at a tenth of their counts: the release step has run
+# them whole; here what counts is that the command builds and runs every test.
+run NAROZE_TEST_COUNT_DIVISOR=10 "${commands[1]}" 2>&1 | tail -n 5
 echo "bare machine: both commands passed in $(( $(date +%s) - start )) s"
