@@ -1,0 +1,88 @@
+#!/usr/bin/python3
+"""The QGIS plugin's sheet crossings on a layer of 100,000 segments, beside
+naroze-sheets alone on the same segments' records, in one run.
+
+  qgis_throughput.py ZIP NAROZE_SHEETS [SEGMENTS]
+
+The layer: 1,000 lines of 100 segments each, in zone 6, every segment 40 to 400 m
+long; scale 1:1000. Prints the wall times and their ratio.
+"""
+
+import math
+import os
+import random
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import zipfile
+
+QGIS_PROCESS = "/usr/bin/qgis_process.bin"
+
+
+def main():
+    plugin_zip, sheets = sys.argv[1], sys.argv[2]
+    segments = int(sys.argv[3]) if len(sys.argv) > 3 else 100000
+    work = tempfile.mkdtemp(prefix="naroze-qgis-bench-")
+    os.environ.update(HOME=os.path.join(work, "home"), XDG_RUNTIME_DIR=os.path.join(work, "runtime"),
+                      QT_QPA_PLATFORM="offscreen")
+    os.makedirs(os.environ["XDG_RUNTIME_DIR"], mode=0o700)
+    plugins = os.path.join(os.environ["HOME"], ".local/share/QGIS/QGIS3/profiles/default/python/plugins")
+    os.makedirs(plugins)
+    with zipfile.ZipFile(plugin_zip) as archive:
+        archive.extractall(plugins)
+    subprocess.run([QGIS_PROCESS, "plugins", "enable", "naroze"], check=True, capture_output=True)
+
+    from qgis.core import (QgsApplication, QgsCoordinateTransformContext, QgsFeature, QgsGeometry, QgsPointXY,
+                           QgsVectorFileWriter, QgsVectorLayer)
+    app = QgsApplication([], False)
+    app.initQgis()
+    rng = random.Random(20261217)
+    per_line = 100
+    layer = QgsVectorLayer("LineString?crs=EPSG:2177", "lines", "memory")
+    features, records = [], []
+    for _ in range(segments // per_line):
+        x, y = rng.uniform(5.70e6, 5.90e6), rng.uniform(6.40e6, 6.60e6)
+        vertices = [(x, y)]
+        for _ in range(per_line):
+            length = rng.uniform(40.0, 400.0)
+            angle = rng.uniform(0.0, 6.283185307179586)
+            x, y = x + length * math.cos(angle), y + length * math.sin(angle)
+            records.append(" ".join(repr(v) for v in (vertices[-1][0], vertices[-1][1], x, y)))
+            vertices.append((x, y))
+        feature = QgsFeature()
+        feature.setGeometry(QgsGeometry.fromPolylineXY([QgsPointXY(b, a) for a, b in vertices]))
+        features.append(feature)
+    layer.dataProvider().addFeatures(features)
+    source = os.path.join(work, "lines.gpkg")
+    options = QgsVectorFileWriter.SaveVectorOptions()
+    options.driverName = "GPKG"
+    QgsVectorFileWriter.writeAsVectorFormatV3(layer, source, QgsCoordinateTransformContext(), options)
+    del layer
+    app.exitQgis()
+
+    start = time.perf_counter()
+    subprocess.run([QGIS_PROCESS, "run", "naroze:sheetcrossings", "--", f"INPUT={source}", "SCALE=1",
+                    f"CROSSINGS={os.path.join(work, 'crossings.gpkg')}", f"PIECES={os.path.join(work, 'pieces.gpkg')}"],
+                   check=True, capture_output=True)
+    plugin_seconds = time.perf_counter() - start
+    start = time.perf_counter()
+    subprocess.run([QGIS_PROCESS, "--version"], check=True, capture_output=True)
+    start_seconds = time.perf_counter() - start
+
+    text = "".join(line + "\n" for line in records).encode("ascii")
+    start = time.perf_counter()
+    answers = subprocess.run([sheets, "cross", "--scale", "1:1000"], input=text, check=True,
+                             capture_output=True).stdout
+    program_seconds = time.perf_counter() - start
+    crossings = sum(line.count(b" ") // 3 for line in answers.splitlines())
+    print(f"QGIS plugin, sheet crossings of {len(records)} segments ({crossings} crossings) at 1:1000 through "
+          f"qgis_process: {plugin_seconds:.2f} s (of which starting qgis_process: {start_seconds:.2f} s)")
+    print(f"naroze-sheets cross alone on the same records: {program_seconds:.3f} s; "
+          f"the plugin takes {plugin_seconds / program_seconds:.0f} times as long")
+    shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()

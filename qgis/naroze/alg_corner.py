@@ -1,0 +1,107 @@
+"""naroze:corner: the dialogue's corner for each row of a table, through naroze-batch."""
+
+import math
+
+from qgis.core import (QgsCoordinateReferenceSystem, QgsFeature, QgsFeatureSink, QgsField, QgsFields,
+                       QgsGeometry, QgsPointXY, QgsProcessing, QgsProcessingException,
+                       QgsProcessingParameterCrs, QgsProcessingParameterFeatureSink,
+                       QgsProcessingParameterFeatureSource, QgsProcessingParameterField, QgsWkbTypes)
+from qgis.PyQt.QtCore import QVariant
+
+from . import common, programs
+from .texts import tr
+
+FIELDS = ("xA", "yA", "xB", "yB", "axis", "known")
+
+
+def _text(value, field):
+    """A field's value as the text of a record field, or raises ValueError with why.
+    Numbers go as the shortest text that reads back to them; texts as typed."""
+    if value is None or (hasattr(value, "isNull") and value.isNull()):
+        raise ValueError(tr("empty_value").format(field=field))
+    if isinstance(value, bool):
+        raise ValueError(tr("bad_value").format(field=field, value=str(value)))
+    if isinstance(value, int):
+        return str(value)
+    if isinstance(value, float):
+        if not math.isfinite(value):
+            raise ValueError(tr("bad_value").format(field=field, value=repr(value)))
+        return repr(value)
+    text = str(value).strip(" \t")
+    # A blank, a tab, a line end or a quote would change the record's fields, a
+    # leading # would make it a comment; naroze-batch reads the rest.
+    if not text:
+        raise ValueError(tr("empty_value").format(field=field))
+    if any(c in text for c in ' \t\r\n"') or text.startswith("#"):
+        raise ValueError(tr("bad_value").format(field=field, value=text))
+    return text
+
+
+class CornerAlgorithm(common.NarozeAlgorithm):
+    key = "corner"
+
+    def initAlgorithm(self, config=None):  # noqa: N802 (QGIS's names)
+        self.addParameter(QgsProcessingParameterFeatureSource("INPUT", tr("table"), [QgsProcessing.TypeVector]))
+        for name in FIELDS:
+            self.addParameter(QgsProcessingParameterField(name.upper(), tr("field_" + name), defaultValue=name,
+                                                          parentLayerParameterName="INPUT"))
+        self.addParameter(QgsProcessingParameterCrs("CRS", tr("crs"), defaultValue="EPSG:2177"))
+        self.addParameter(QgsProcessingParameterFeatureSink("OUTPUT", tr("corners"), QgsProcessing.TypeVectorPoint))
+
+    def processAlgorithm(self, parameters, context, feedback):  # noqa: N802
+        source = self.parameterAsSource(parameters, "INPUT", context)
+        if source is None:
+            raise QgsProcessingException(self.invalidSourceError(parameters, "INPUT"))
+        names = [self.parameterAsString(parameters, name.upper(), context) for name in FIELDS]
+        source_fields = source.fields()
+        indices = []
+        for name in names:
+            index = source_fields.lookupField(name)
+            if index < 0:
+                raise QgsProcessingException(tr("no_field").format(field=name))
+            indices.append(index)
+
+        rows = []  # (attributes, record index or why)
+        records = []
+        for feature in source.getFeatures():
+            if feedback.isCanceled():
+                return {}
+            attributes = feature.attributes()
+            try:
+                record = " ".join(_text(attributes[i], name) for i, name in zip(indices, names))
+                rows.append((attributes, len(records)))
+                records.append(record)
+            except ValueError as error:
+                rows.append((attributes, str(error)))
+
+        answers = common.run(programs.BATCH, [], records, feedback, (0.0, 90.0))
+        if answers is None:
+            return {}
+
+        fields = QgsFields(source_fields)
+        for name in ("x_txt", "y_txt", "error"):
+            fields.append(QgsField(name, QVariant.String))
+        crs = self.parameterAsCrs(parameters, "CRS", context) or QgsCoordinateReferenceSystem("EPSG:2177")
+        sink, dest_id = self.parameterAsSink(parameters, "OUTPUT", context, fields, QgsWkbTypes.Point, crs)
+        if sink is None:
+            raise QgsProcessingException(self.invalidSinkError(parameters, "OUTPUT"))
+        failed = 0
+        for n, (attributes, outcome) in enumerate(rows):
+            if feedback.isCanceled():
+                del sink
+                common.discard_outputs(self, parameters, ["OUTPUT"], context)
+                return {}
+            feature = QgsFeature(fields)
+            if isinstance(outcome, int) and not answers[outcome].startswith("ERROR"):
+                x_txt, y_txt = answers[outcome].split(" ")
+                feature.setAttributes(attributes + [x_txt, y_txt, None])
+                feature.setGeometry(QgsGeometry.fromPointXY(QgsPointXY(float(y_txt), float(x_txt))))
+            else:
+                why = answers[outcome] if isinstance(outcome, int) else outcome
+                feature.setAttributes(attributes + [None, None, why])
+                failed += 1
+            sink.addFeature(feature, QgsFeatureSink.FastInsert)
+            feedback.setProgress(90.0 + 10.0 * n / max(1, len(rows)))
+        if failed:
+            feedback.pushWarning(tr("failed_rows").format(count=failed, total=len(rows)))
+        return {"OUTPUT": dest_id}

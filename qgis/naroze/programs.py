@@ -1,0 +1,153 @@
+"""The project's programs, run as child processes: records on standard input,
+one answer line each on standard output."""
+
+import os
+import platform
+import stat
+import subprocess
+import sys
+import threading
+
+from .texts import tr
+
+SHEETS = "naroze-sheets"
+BATCH = "naroze-batch"
+_CHUNK = 1 << 16
+
+
+class ProgramError(Exception):
+    """A program that could not be started, or that ended without its answers."""
+
+
+class Canceled(Exception):
+    """The user canceled while a program ran; the program has been ended."""
+
+
+def bundled(name):
+    """The path of the program carried in the plugin for this platform, or
+    (None, why) where none is carried."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    machine = platform.machine().lower()
+    if machine in ("x86_64", "amd64"):
+        if sys.platform.startswith("win"):
+            return os.path.join(here, "bin", "windows-x86_64", name + ".exe"), None
+        if sys.platform.startswith("linux"):
+            return os.path.join(here, "bin", "linux-x86_64", name), None
+    return None, tr("no_bundled_program").format(system=sys.platform, machine=machine or "?")
+
+
+def resolve(name, configured):
+    """The program to run: the one named in the provider's settings, else the bundled one."""
+    if configured:
+        return configured
+    path, why = bundled(name)
+    if path is None:
+        raise ProgramError(tr("program_cannot_run").format(program=name, path=tr("none"), why=why))
+    return path
+
+
+def _make_runnable(path):
+    # Extracting a zip, as QGIS does on "Install from ZIP", drops the files' modes.
+    if os.name == "posix" and os.path.isfile(path) and not os.access(path, os.X_OK):
+        try:
+            os.chmod(path, os.stat(path).st_mode | stat.S_IXUSR | stat.S_IXGRP | stat.S_IXOTH)
+        except OSError:
+            pass  # the start below says why it cannot run
+
+
+def _start(name, path, arguments, stdin):
+    _make_runnable(path)
+    flags = getattr(subprocess, "CREATE_NO_WINDOW", 0)  # no console window on Windows
+    try:
+        return subprocess.Popen([path] + list(arguments), stdin=stdin, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, creationflags=flags)
+    except OSError as error:
+        why = error.strerror or str(error)
+        raise ProgramError(tr("program_cannot_run").format(program=name, path=path, why=why)) from None
+
+
+def run(name, path, arguments, lines, feedback=None, progress_span=(0.0, 100.0)):
+    """Runs the program with the records `lines` (text lines without their line
+    ends) and returns its answer lines, one for each record. Raises ProgramError
+    when it cannot be started or gives no answer to every record, Canceled when
+    the feedback is canceled."""
+    process = _start(name, path, arguments, subprocess.PIPE)
+
+    data = "".join(line + "\n" for line in lines).encode("ascii")
+    errors = []
+
+    def write():
+        try:
+            for start in range(0, len(data), _CHUNK):
+                process.stdin.write(data[start:start + _CHUNK])
+            process.stdin.close()
+        except (BrokenPipeError, OSError, ValueError):
+            pass  # the program ended early, or was ended: its status tells
+
+    def drain():
+        errors.append(process.stderr.read())
+
+    threads = [threading.Thread(target=write, daemon=True), threading.Thread(target=drain, daemon=True)]
+    for thread in threads:
+        thread.start()
+    answers = []
+    first, last = progress_span
+    step = max(1, len(lines) // 100)
+    canceled = False
+    try:
+        for raw in process.stdout:
+            answers.append(raw.decode("latin-1").rstrip("\r\n"))
+            if len(answers) % step == 0 and feedback is not None:
+                if feedback.isCanceled():
+                    canceled = True
+                    break
+                feedback.setProgress(first + (last - first) * len(answers) / max(1, len(lines)))
+    finally:
+        if canceled or (feedback is not None and feedback.isCanceled()):
+            canceled = True
+            process.kill()
+        process.wait()
+        for thread in threads:
+            thread.join()
+        process.stdout.close()
+        process.stderr.close()
+    if canceled:
+        raise Canceled()
+    message = b"".join(errors).decode("latin-1").strip()
+    if process.returncode not in (0, 1) or len(answers) != len(lines):
+        why = tr("program_ended").format(status=process.returncode, answers=len(answers), records=len(lines))
+        if message and process.returncode not in (0, 1):
+            why += ": " + message.splitlines()[-1]
+        raise ProgramError(tr("program_failed").format(program=name, path=path, why=why))
+    return answers
+
+
+def run_listing(name, path, arguments, feedback=None):
+    """Runs a command that takes no records (naroze-sheets cover) and returns its lines."""
+    process = _start(name, path, arguments, subprocess.DEVNULL)
+    errors = []
+    drain = threading.Thread(target=lambda: errors.append(process.stderr.read()), daemon=True)
+    drain.start()
+    lines = []
+    canceled = False
+    try:
+        for raw in process.stdout:
+            lines.append(raw.decode("latin-1").rstrip("\r\n"))
+            if len(lines) % 1000 == 0 and feedback is not None and feedback.isCanceled():
+                canceled = True
+                break
+    finally:
+        if canceled or (feedback is not None and feedback.isCanceled()):
+            canceled = True
+            process.kill()
+        process.wait()
+        drain.join()
+        process.stdout.close()
+        process.stderr.close()
+    if canceled:
+        raise Canceled()
+    if process.returncode != 0:
+        message = b"".join(errors).decode("latin-1").strip()
+        why = message.splitlines()[-1] if message else tr("program_status").format(status=process.returncode)
+        raise ProgramError(tr("program_failed").format(program=name, path=path, why=why))
+    return lines
