@@ -1,7 +1,7 @@
 # Installation and packages: a Debian package on Linux, a .zip on Windows.
 include(GNUInstallDirs)
 
-set(NAROZE_GUIDE_FILES docs/guide.en.md docs/guide.pl.md docs/frame.svg docs/sheets.svg docs/page-phone.png)
+set(NAROZE_GUIDE_FILES docs/guide.en.md docs/guide.pl.md docs/frame.svg docs/sheets.svg docs/page-phone.png docs/qgis.png)
 if(WIN32)
   install(TARGETS naroze naroze-batch naroze-sheets RUNTIME DESTINATION .)
   install(FILES ${NAROZE_GUIDE_FILES} DESTINATION .)

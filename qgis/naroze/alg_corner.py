@@ -2,7 +2,7 @@
 
 import math
 
-from qgis.core import (QgsCoordinateReferenceSystem, QgsFeature, QgsFeatureSink, QgsField, QgsFields,
+from qgis.core import (QgsCoordinateReferenceSystem, QgsFeature, QgsField, QgsFields,
                        QgsGeometry, QgsPointXY, QgsProcessing, QgsProcessingException,
                        QgsProcessingParameterCrs, QgsProcessingParameterFeatureSink,
                        QgsProcessingParameterFeatureSource, QgsProcessingParameterField, QgsWkbTypes)
@@ -85,10 +85,11 @@ class CornerAlgorithm(common.NarozeAlgorithm):
         sink, dest_id = self.parameterAsSink(parameters, "OUTPUT", context, fields, QgsWkbTypes.Point, crs)
         if sink is None:
             raise QgsProcessingException(self.invalidSinkError(parameters, "OUTPUT"))
+        writer = common.Writer(sink)
         failed = 0
         for n, (attributes, outcome) in enumerate(rows):
             if feedback.isCanceled():
-                del sink
+                del sink, writer
                 common.discard_outputs(self, parameters, ["OUTPUT"], context)
                 return {}
             feature = QgsFeature(fields)
@@ -100,8 +101,9 @@ class CornerAlgorithm(common.NarozeAlgorithm):
                 why = answers[outcome] if isinstance(outcome, int) else outcome
                 feature.setAttributes(attributes + [None, None, why])
                 failed += 1
-            sink.addFeature(feature, QgsFeatureSink.FastInsert)
+            writer.add(feature)
             feedback.setProgress(90.0 + 10.0 * n / max(1, len(rows)))
+        writer.flush()
         if failed:
             feedback.pushWarning(tr("failed_rows").format(count=failed, total=len(rows)))
         return {"OUTPUT": dest_id}

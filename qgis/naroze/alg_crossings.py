@@ -1,6 +1,6 @@
 """naroze:sheetcrossings: every crossing of a line layer with the sheet frames."""
 
-from qgis.core import (QgsFeature, QgsFeatureSink, QgsField, QgsFields, QgsGeometry, QgsPointXY,
+from qgis.core import (QgsFeature, QgsField, QgsFields, QgsGeometry, QgsPointXY,
                        QgsProcessing, QgsProcessingException, QgsProcessingParameterEnum,
                        QgsProcessingParameterFeatureSink, QgsProcessingParameterFeatureSource, QgsWkbTypes)
 from qgis.PyQt.QtCore import QVariant
@@ -130,29 +130,32 @@ class SheetCrossingsAlgorithm(common.NarozeAlgorithm):
             raise QgsProcessingException(self.invalidSinkError(parameters, "CROSSINGS" if crossing_sink is None
                                                                else "PIECES"))
         failed = 0
+        crossing_writer, piece_writer = common.Writer(crossing_sink), common.Writer(piece_sink)
         for n, (fid, crossings, pieces, why) in enumerate(results):
             if feedback.isCanceled():
-                del crossing_sink, piece_sink
+                del crossing_sink, piece_sink, crossing_writer, piece_writer
                 common.discard_outputs(self, parameters, ["CROSSINGS", "PIECES"], context)
                 return {}
             if why is not None:
                 failed += 1
                 feature = QgsFeature(piece_fields)
                 feature.setAttributes([fid, None, None, why])
-                piece_sink.addFeature(feature, QgsFeatureSink.FastInsert)
+                piece_writer.add(feature)
                 continue
             for c in crossings:
                 x_txt, y_txt = (c.x_txt, c.y_txt) if c.x_txt is not None else written[id(c)]
                 feature = QgsFeature(crossing_fields)
                 feature.setAttributes([fid, c.part, c.vertex, c.sheet_from, c.sheet_to, x_txt, y_txt])
                 feature.setGeometry(QgsGeometry.fromPointXY(QgsPointXY(c.y, c.x)))
-                crossing_sink.addFeature(feature, QgsFeatureSink.FastInsert)
+                crossing_writer.add(feature)
             for piece in pieces:
                 feature = QgsFeature(piece_fields)
                 feature.setAttributes([fid, piece.part, piece.sheet, None])
                 feature.setGeometry(QgsGeometry.fromPolylineXY([QgsPointXY(y, x) for x, y in piece.points]))
-                piece_sink.addFeature(feature, QgsFeatureSink.FastInsert)
+                piece_writer.add(feature)
             feedback.setProgress(85.0 + 15.0 * n / max(1, len(results)))
+        crossing_writer.flush()
+        piece_writer.flush()
         if failed:
             feedback.pushWarning(tr("failed_count").format(count=failed, total=len(results)))
         return {"CROSSINGS": crossing_id, "PIECES": piece_id}

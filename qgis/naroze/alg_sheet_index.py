@@ -2,7 +2,7 @@
 
 import math
 
-from qgis.core import (QgsFeature, QgsFeatureRequest, QgsFeatureSink, QgsField, QgsFields, QgsGeometry,
+from qgis.core import (QgsFeature, QgsFeatureRequest, QgsField, QgsFields, QgsGeometry,
                        QgsProcessing, QgsProcessingException, QgsProcessingParameterEnum,
                        QgsProcessingParameterExtent, QgsProcessingParameterFeatureSink,
                        QgsProcessingParameterFeatureSource, QgsRectangle, QgsSpatialIndex, QgsWkbTypes)
@@ -125,14 +125,16 @@ class SheetIndexAlgorithm(common.NarozeAlgorithm):
         sink, dest_id = self.parameterAsSink(parameters, "OUTPUT", context, fields, QgsWkbTypes.Polygon, crs)
         if sink is None:
             raise QgsProcessingException(self.invalidSinkError(parameters, "OUTPUT"))
+        writer = common.Writer(sink)
         for n, (sheet, sheet_scale, frame) in enumerate(found):
             if feedback.isCanceled():
-                del sink
+                del sink, writer
                 common.discard_outputs(self, parameters, ["OUTPUT"], context)
                 return {}
             feature = QgsFeature(fields)
             feature.setAttributes([sheet, sheet_scale])
             feature.setGeometry(QgsGeometry.fromRect(frame))
-            sink.addFeature(feature, QgsFeatureSink.FastInsert)
+            writer.add(feature)
             feedback.setProgress(100.0 * n / max(1, len(found)))
+        writer.flush()
         return {"OUTPUT": dest_id}

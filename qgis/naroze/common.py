@@ -2,7 +2,7 @@
 
 import os
 
-from qgis.core import QgsProcessingAlgorithm, QgsProcessingException
+from qgis.core import QgsFeatureSink, QgsProcessingAlgorithm, QgsProcessingException
 
 from . import programs
 from .provider import BATCH_SETTING, SHEETS_SETTING, icon, setting
@@ -56,6 +56,23 @@ def discard_outputs(algorithm, parameters, names, context):
         path = algorithm.parameterAsOutputLayer(parameters, name, context).split("|")[0]
         if path and os.path.isfile(path):
             os.remove(path)
+
+
+class Writer:
+    """Features to a sink in batches: a GeoPackage then takes one transaction for many."""
+
+    def __init__(self, sink):
+        self.sink = sink
+        self.pending = []
+
+    def add(self, feature):
+        self.pending.append(feature)
+        if len(self.pending) >= 10000:
+            self.flush()
+
+    def flush(self):
+        self.sink.addFeatures(self.pending, QgsFeatureSink.FastInsert)
+        self.pending = []
 
 
 def report(feedback, fid, why):

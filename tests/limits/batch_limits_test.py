@@ -10,6 +10,7 @@
                                              the program ends by SIGPIPE, without a message
 """
 
+import os
 import re
 import signal
 import subprocess
@@ -79,7 +80,8 @@ def main():
     mode, command = sys.argv[1], sys.argv[2:]
     if mode == "stream":
         block, lines, failing = block_of_records()
-        repeats = 10 * GIB // len(block)
+        # A build's share of the counts (NAROZE_TEST_COUNT_DIVISOR) is a share of the 10 GiB too.
+        repeats = 10 * GIB // int(os.environ.get("NAROZE_TEST_COUNT_DIVISOR", "1")) // len(block)
         status, peak, out_lines, errors = run(command, (block for _ in range(repeats)))
         print(f"{repeats * len(block) / GIB:.2f} GiB, {repeats * lines} records: exit status {status}, "
               f"{out_lines} lines out, {errors} failed, peak resident memory {peak / MIB:.1f} MiB")
