@@ -33,9 +33,11 @@ CRS = "EPSG:2177"  # zone 6
 # Lines in geodetic (X, Y): X the northing, Y the easting. At 1:5000 the frame
 # lines are X = 4,920,000 + 2,500 k and Y = 6,332,000 + 4,000 k.
 LINES = {
-    # A vertex on the frame line X = 5,817,500 with the line passing on north;
-    # a crossing of Y = 6,432,000 inside a segment; an end on a corner of four sheets.
-    1: [[(5816000.3, 6429000.7), (5817500.0, 6430000.25), (5818600.1, 6433100.9), (5819000.0, 6434000.0),
+    # A vertex on the frame line X = 5,817,500 with the line passing on north, its Y
+    # a binary tie of the field (the dialogue writes 6430000.13, round half even
+    # would give .12); a crossing of Y = 6,432,000 inside a segment; an end on a
+    # corner of four sheets.
+    1: [[(5816000.3, 6429000.7), (5817500.0, 6430000.125), (5818600.1, 6433100.9), (5819000.0, 6434000.0),
          (5820000.0, 6436000.0)]],
     # Touches X = 5,817,500 at a vertex and turns back: no crossing there.
     2: [[(5816500.0, 6429500.0), (5817500.0, 6430500.0), (5816600.0, 6431000.0)]],
@@ -226,6 +228,31 @@ class ZipTest(unittest.TestCase):
         self.assertIn("\nqgisMinimumVersion=3.22\n", metadata)
 
 
+class PlatformTest(unittest.TestCase):
+    def test_each_platform_gets_its_bundled_program_or_a_reason(self):
+        from unittest import mock
+        from naroze import programs
+        cases = [("linux", "x86_64", "bin/linux-x86_64/naroze-sheets"),
+                 ("win32", "AMD64", "bin/windows-x86_64/naroze-sheets.exe"),
+                 ("darwin", "arm64", None),
+                 ("linux", "aarch64", None)]
+        for system, machine, expected in cases:
+            with self.subTest(system=system, machine=machine), mock.patch.object(programs.sys, "platform", system), \
+                    mock.patch.object(programs.platform, "machine", return_value=machine):
+                path, why = programs.bundled("naroze-sheets")
+                if expected is None:
+                    self.assertIsNone(path)
+                    self.assertIn(system, why)
+                    with self.assertRaises(programs.ProgramError) as raised:
+                        programs.resolve("naroze-sheets", "")
+                    self.assertIn("naroze-sheets", str(raised.exception))
+                else:
+                    self.assertEqual(os.path.relpath(path, os.path.join(PLUGINS, "naroze")), expected)
+                    self.assertTrue(os.path.isfile(path))
+                    self.assertEqual(programs.resolve("naroze-sheets", "/opt/other/naroze-sheets"),
+                                     "/opt/other/naroze-sheets")
+
+
 class CrossingsTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):  # noqa: N802
@@ -246,7 +273,8 @@ class CrossingsTest(unittest.TestCase):
             with self.subTest(line=key):
                 expected, _ = expected_walk(parts)
                 self.assertEqual(got.get(self.fids[f"line {key}"], []), expected)
-        self.assertTrue(any(vertex == 1 for _, vertex, *_ in got[self.fids["line 1"]]), "the crossing at a vertex")
+        self.assertIn((0, 1, "6.179.12.3", "6.179.12.1", "5817500.00", "6430000.13"), got[self.fids["line 1"]],
+                      "the crossing at a vertex")
         self.assertEqual(got.get(self.fids["line 2"], []), [], "a line that only touches a frame line")
 
     def test_points_put_the_northing_in_y(self):
