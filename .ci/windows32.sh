@@ -3,8 +3,8 @@
 # instructions qemu-i386 emulates: the unit tests in one start (the seeded
 # comparisons at a tenth of their counts; the linux-i686 build runs them whole,
 # and the software extended type's comparison too), one dialogue through the
-# console, and the batch tool's digits and every failure kind through its
-# files. Each start of a program costs two to three minutes on a CI machine,
+# console, and the batch tool's digits and every failure kind from one file
+# in one start. Each start of a program costs two to three minutes on a CI machine,
 # so there are as few as can be: the digits and the failures are decided in
 # code that the unit tests run, and the console code is the 64-bit build's. Needs root
 # and wine32:i386. NAROZE_WINE32_DISCARD_PREFIX=1 removes the prefix (1.3 GB)
@@ -83,5 +83,5 @@ start=$(date +%s)
 python3 tests/e2e/run_cases.py --command "$wine $build/naroze.exe" --module naroze.exe \
   --platform windows --timeout 300 --case typical_known_x tests/e2e/dialogue_cases.json
 python3 tests/e2e/run_batch_cases.py --command "$wine $PWD/$build/naroze-batch.exe" --platform windows \
-  --timeout 300 --case the_dialogues_digits --case each_error_kind_and_processing_goes_on tests/e2e/batch_cases.json
-echo "end-to-end cases on 32-bit Wine (1 dialogue start, 2 batch starts): $(seconds "$start") s"
+  --timeout 300 --case digits_and_every_failure_kind_in_one_start tests/e2e/batch_cases.json
+echo "end-to-end cases on 32-bit Wine (1 dialogue start, 1 batch start): $(seconds "$start") s"
