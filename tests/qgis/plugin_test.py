@@ -476,6 +476,15 @@ class TextsTest(unittest.TestCase):
             settings.setValue("locale/overrideFlag", False)
 
 
+    def test_both_languages_fill_the_same_places(self):
+        import string
+        from naroze import texts
+        for key, pair in texts._TEXTS.items():
+            with self.subTest(key=key):
+                english, polish = ({name for _, name, _, _ in string.Formatter().parse(text) if name} for text in pair)
+                self.assertEqual(english, polish)
+
+
 class PictureTest(unittest.TestCase):
     def test_the_example_renders_offscreen(self):
         from qgis.core import QgsMapRendererParallelJob, QgsMapSettings, QgsRectangle
