@@ -67,6 +67,8 @@ _TEXTS = {
     "short_part": ("part {part} has fewer than two vertices", "część {part} ma mniej niż dwa wierzchołki"),
     "not_finite": ("part {part} has a vertex that is not a finite number",
                    "część {part} ma wierzchołek, który nie jest liczbą skończoną"),
+    "no_length": ("part {part} has no length: all its vertices are one point",
+                  "część {part} nie ma długości: wszystkie jej wierzchołki to jeden punkt"),
     "segment_failed": ("part {part}, the segment from vertex {vertex}: {why}",
                        "część {part}, odcinek od wierzchołka {vertex}: {why}"),
     "wrong_zone": ("part {part} lies in zone {zone}, the layer's CRS is zone {crs_zone}",

@@ -31,6 +31,8 @@ def check_part(vertices, part):
         return "short_part", {"part": part}
     if not all(math.isfinite(v) for vertex in vertices for v in vertex):
         return "not_finite", {"part": part}
+    if not segments(vertices):
+        return "no_length", {"part": part}
     return None
 
 

@@ -412,18 +412,21 @@ class FaultsTest(unittest.TestCase):
                  2: [[(5816000.0, 6430000.0)]],                              # one vertex
                  3: [[(5816000.0, 6990000.0), (5816000.0, 7400000.0)]],      # zones 6 and 7
                  4: [[(4000000.0, 6430000.0), (4000100.0, 6430000.0)]],      # south of the index
-                 5: [[(5816000.0, 7430000.0), (5817000.0, 7431000.0)]]}      # zone 7 in a zone 6 CRS
+                 5: [[(5816000.0, 7430000.0), (5817000.0, 7431000.0)]],      # zone 7 in a zone 6 CRS
+                 6: [[(5816000.0, 6430000.0), (5816000.0, 6430000.0)]]}      # of no length
         layer = make_layer(os.path.join(WORK, "bad.gpkg"), lines, empty=["empty"])
         fids = names_to_fids(layer)
         feedback = LoggingFeedback()
         result = run_algorithm("naroze:sheetcrossings", {"INPUT": layer, "SCALE": 3, "CROSSINGS": "memory:",
                                                          "PIECES": "memory:"}, feedback)
         errors = {f["fid_in"]: f["error"] for f in result["PIECES"].getFeatures() if plain(f["error"])}
-        self.assertEqual(set(errors), {fids[name] for name in ("line 2", "line 3", "line 4", "line 5", "empty")})
+        self.assertEqual(set(errors), {fids[name] for name in ("line 2", "line 3", "line 4", "line 5", "line 6",
+                                                               "empty")})
         self.assertIn("different zones (6 and 7)", errors[fids["line 3"]])
         self.assertIn("outside the sheet index", errors[fids["line 4"]])
         self.assertIn("zone 7", errors[fids["line 5"]])
-        self.assertEqual(len(feedback.errors), 5)
+        self.assertIn("no length", errors[fids["line 6"]])
+        self.assertEqual(len(feedback.errors), 6)
         self.assertTrue(all(error.startswith("Feature ") for error in feedback.errors), feedback.errors)
         expected, _ = expected_walk(LINES[3])
         got = [(f["part"], f["vertex"], f["sheet_from"], f["sheet_to"], f["x_txt"], f["y_txt"])
