@@ -1,12 +1,11 @@
 #!/usr/bin/env bash
 # The home platform's build, build/mingw-i686, on 32-bit Wine, whose x87
-# instructions qemu-i386 emulates: the unit tests in one start (the seeded
-# comparisons at a tenth of their counts; the linux-i686 build runs them whole,
-# and the software extended type's comparison too), one dialogue through the
-# console, and the batch tool's digits and every failure kind from one file
-# in one start. Each start of a program costs two to three minutes on a CI machine,
-# so there are as few as can be: the digits and the failures are decided in
-# code that the unit tests run, and the console code is the 64-bit build's. Needs root
+# instructions qemu-i386 emulates: the unit tests and the software extended
+# type's comparison in one start each (the seeded comparisons at a tenth of
+# their counts; the linux-i686 build runs them whole), and the end-to-end cases
+# that tell a 32-bit build apart. A start of a program costs one to three
+# minutes of emulated Wine loader, so there are as few as can be, two at a
+# time: the emulation of one start keeps about one core busy. Needs root
 # and wine32:i386. NAROZE_WINE32_DISCARD_PREFIX=1 removes the prefix (1.3 GB)
 # at the end.
 set -euo pipefail
@@ -58,9 +57,10 @@ fi
 echo "32-bit Wine prefix made and its services running in $(seconds "$start") s"
 
 # A start that stalls (Wine does, about once in 500) is tried once more; a
-# start takes minutes, a whole suite's run a few seconds more.
+# start takes minutes, a whole suite's run a few seconds more. Each start has
+# its own log and its own clock: two run at once.
 unit_tests() {
-  local exe=$1 attempt
+  local exe=$1 attempt start status
   for attempt in 1 2; do
     start=$(date +%s)
     status=0
@@ -77,11 +77,26 @@ unit_tests() {
   done
   return 1
 }
-unit_tests naroze_unit_tests
+unit_tests naroze_unit_tests &
+unit_pid=$!
+unit_tests naroze_soft_extended_test &
+soft_pid=$!
+wait "$unit_pid"
+wait "$soft_pid"
 
 start=$(date +%s)
 python3 tests/e2e/run_cases.py --command "$wine $build/naroze.exe" --module naroze.exe \
-  --platform windows --timeout 300 --case typical_known_x tests/e2e/dialogue_cases.json
+  --platform windows --timeout 600 --jobs 2 \
+  --case typical_known_x --case comma_as_decimal_separator --case same_x_with_known_x_divides_by_zero \
+  --case same_points_are_an_invalid_operation --case result_beyond_the_double_range \
+  --case intermediates_keep_64_bits --case exponent_form_result --case tie_fields_round_half_up_from_17_digits \
+  tests/e2e/dialogue_cases.json
 python3 tests/e2e/run_batch_cases.py --command "$wine $PWD/$build/naroze-batch.exe" --platform windows \
-  --timeout 300 --case digits_and_every_failure_kind_in_one_start tests/e2e/batch_cases.json
-echo "end-to-end cases on 32-bit Wine (1 dialogue start, 1 batch start): $(seconds "$start") s"
+  --timeout 600 --case digits_and_every_failure_kind_in_one_start tests/e2e/batch_cases.json &
+batch_pid=$!
+python3 tests/e2e/run_batch_cases.py --command "$wine $PWD/$build/naroze-sheets.exe" --platform windows \
+  --timeout 600 --case cross_through_a_node_and_along_a_frame_line tests/e2e/sheets_cases.json &
+sheets_pid=$!
+wait "$batch_pid"
+wait "$sheets_pid"
+echo "end-to-end cases on 32-bit Wine (8 dialogue starts, 1 batch start, 1 sheets start, two at a time): $(seconds "$start") s"

@@ -14,6 +14,7 @@ Optional keys: "stdin_mode" ("bytes", "closed", "directory"), "stdout_mode"
 """
 
 import argparse
+import concurrent.futures
 import json
 import os
 import re
@@ -46,6 +47,8 @@ def stderr_pattern(expected, module, codes):
 
 
 def child_setup(stdin_mode, stdout_mode):
+    if stdin_mode != "closed" and stdout_mode != "closed":
+        return None  # nothing to do in the child: no preexec_fn, which is unsafe beside threads
     def setup():
         if stdin_mode == "closed":
             os.close(0)
@@ -124,12 +127,15 @@ def main():
     parser.add_argument("--case", action="append", help="run only these cases")
     parser.add_argument("--list", action="store_true", help="print the names of the cases")
     parser.add_argument("--timeout", type=float, default=TIMEOUT_SECONDS, help="seconds a run may take")
+    parser.add_argument("--jobs", type=int, default=1,
+                        help="cases run at once (for an emulator whose every start is slow)")
     parser.add_argument("case_files", nargs="+")
     args = parser.parse_args()
 
     codes = dict(item.split("=", 1) for item in args.code)
     command = shlex.split(args.command)
     passed = failed = skipped = 0
+    selected = []
     for path in args.case_files:
         with open(path, encoding="utf-8") as f:
             data = json.load(f)
@@ -143,7 +149,14 @@ def main():
             if args.platform not in case.get("platforms", [args.platform]):
                 skipped += 1
                 continue
-            failures = run_case(case, fragments, command, args.module, codes, args.timeout)
+            selected.append((case, fragments))
+
+    def run(selection):
+        case, fragments = selection
+        return run_case(case, fragments, command, args.module, codes, args.timeout)
+
+    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
+        for (case, _), failures in zip(selected, pool.map(run, selected)):
             if failures:
                 failed += 1
                 print(f"FAIL {case['name']}")
@@ -151,7 +164,7 @@ def main():
                     print("  " + failure)
             else:
                 passed += 1
-                print(f"ok   {case['name']}")
+                print(f"ok   {case['name']}", flush=True)
     if not args.list:
         print(f"e2e: {passed} passed, {failed} failed, {skipped} skipped")
     if failed:
