@@ -153,10 +153,15 @@ bool sameZoneInIndex(double xA, double yA, double xB, double yB) {
     return a && b && *a == *b;
 }
 
-TEST(SheetsAgainstTheExactModel, CrossingsAndPiecesOfSeededSegments) {
-    SeededRandom r{20261217};
+// The segments in four shards of their own seeds, which CTest runs side by side.
+constexpr int kShards = 4;
+class SeededSegmentsAgainstTheExactModel : public testing::TestWithParam<int> {};
+
+TEST_P(SeededSegmentsAgainstTheExactModel, CrossingsAndPieces) {
+    SeededRandom r{20261217u + static_cast<unsigned>(GetParam())};
+    const long segments = kSegments / kShards;
     long compared = 0, mismatches = 0;
-    for (long i = 0; i < kSegments && mismatches < 10; ++i) {
+    for (long i = 0; i < segments && mismatches < 10; ++i) {
         const int zone = 5 + static_cast<int>(r.below(4));
         const int denominator = kDenominators[r.below(5)];
         const Size s = sizeAt(denominator);
@@ -203,8 +208,10 @@ TEST(SheetsAgainstTheExactModel, CrossingsAndPiecesOfSeededSegments) {
         ++compared;
     }
     EXPECT_EQ(mismatches, 0);
-    EXPECT_GT(compared, kSegments * 9 / 10);  // the segments leave the index or their zone only rarely
+    EXPECT_GT(compared, segments * 9 / 10);  // the segments leave the index or their zone only rarely
 }
+
+INSTANTIATE_TEST_SUITE_P(Shard, SeededSegmentsAgainstTheExactModel, testing::Range(0, kShards));
 
 // The id of every point, at every scale, from the model's own reading of the regulation.
 TEST(SheetsAgainstTheExactModel, SheetOfSeededPoints) {
