@@ -4,7 +4,7 @@
 #   .ci/check_zip.sh ZIP
 set -euo pipefail
 expected="LICENSE NEWS.md README.txt frame.svg guide.en.md guide.pl.md naroze-batch.exe naroze-sheets.exe naroze.exe
-page-phone.png sheets.svg"
+page-phone.png qgis.png sheets.svg"
 actual=$(python3 -c 'import sys, zipfile; print(" ".join(sorted(zipfile.ZipFile(sys.argv[1]).namelist())))' "$1")
 if [ "$actual" != "$(echo $expected)" ]; then
   echo "$1 holds: $actual" >&2
