@@ -3,6 +3,7 @@
 // record gives one line beginning with "ERROR ", and an answer has its form:
 // ids and crossing points in turn, the ids those of neighbouring sheets, or a
 // part of four coordinates, or OUTSIDE.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -44,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     format.echo = (data[0] & 8) != 0;
     format.decimals = data[1] % 18;
     const sheets::Scale scale = static_cast<sheets::Scale>((data[0] >> 4) % 5);
-    const int command = (data[0] >> 4) / 5;  // 0 find, 1 cross --scale, 2 cross --sheet
+    // 0 find, 1 cross --scale, 2 cross --sheet (the high nibble's 15 as well).
+    const int command = std::min((data[0] >> 4) / 5, 2);
     const std::string_view line(reinterpret_cast<const char*>(data + 2), size - 2);
     const sheets::Sheet sheet{6, scale, 896, 64};
 
