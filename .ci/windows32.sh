@@ -14,7 +14,10 @@ cd "$(dirname "$0")/.."
 export WINEDEBUG=-all WINEPREFIX="${NAROZE_WINEPREFIX32:-$HOME/.wine-naroze-ci32}"
 export WINEDLLOVERRIDES="mscoree,mshtml="  # no offer to install Mono or Gecko
 build="${NAROZE_BUILD32:-build/mingw-i686}"
-wine=/usr/lib/wine/wine
+# 32-bit Wine under qemu fails now and then with a larger environment ("failed
+# to map the shared user data"): every start gets only the variables it needs.
+wine_env="env -i HOME=$HOME PATH=/usr/bin:/bin WINEPREFIX=$WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml="
+wine="$wine_env /usr/lib/wine/wine"
 server=/usr/lib/wine/wineserver
 seconds() { echo $(( $(date +%s) - $1 )); }
 stop_server() { "$server" -k 2>/dev/null || true; }
@@ -34,7 +37,8 @@ make_prefix() {
   # finds them and they hold none of its pipes. Waiting for them to end would,
   # emulated, last for minutes.
   "$server" -p </dev/null >/dev/null 2>&1
-  WINEDEBUG=err+all timeout 900 "$wine" "$build/naroze.exe" </dev/null >"$prefix_log" 2>&1 || status=$?
+  timeout 900 $wine_env WINEDEBUG=err+all /usr/lib/wine/wine "$build/naroze.exe" </dev/null >"$prefix_log" 2>&1 \
+    || status=$?
   [ "$status" != 124 ] && grep -q 'Podaj wspolrzedna X punktu A:' "$prefix_log" && return 0
   echo "making the prefix failed (status $status); the end of its log:"
   tail -n 30 "$prefix_log"
@@ -64,7 +68,8 @@ unit_tests() {
   for attempt in 1 2; do
     start=$(date +%s)
     status=0
-    NAROZE_TEST_COUNT_DIVISOR=10 timeout 600 "$wine" "$build/tests/$exe.exe" --gtest_brief=1 >"/tmp/$exe.log" 2>&1 \
+    timeout 600 $wine_env NAROZE_TEST_COUNT_DIVISOR=10 /usr/lib/wine/wine "$build/tests/$exe.exe" --gtest_brief=1 \
+      >"/tmp/$exe.log" 2>&1 \
       || status=$?
     if [ "$status" = 0 ]; then
       tail -n 3 "/tmp/$exe.log"
