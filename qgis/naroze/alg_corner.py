@@ -2,7 +2,7 @@
 
 import math
 
-from qgis.core import (QgsCoordinateReferenceSystem, QgsFeature, QgsField, QgsFields,
+from qgis.core import (QgsCoordinateReferenceSystem, QgsFeature, QgsFields,
                        QgsGeometry, QgsPointXY, QgsProcessing, QgsProcessingException,
                        QgsProcessingParameterCrs, QgsProcessingParameterFeatureSink,
                        QgsProcessingParameterFeatureSource, QgsProcessingParameterField, QgsWkbTypes)
@@ -79,8 +79,7 @@ class CornerAlgorithm(common.NarozeAlgorithm):
             return {}
 
         fields = QgsFields(source_fields)
-        for name in ("x_txt", "y_txt", "error"):
-            fields.append(QgsField(name, QVariant.String))
+        fields.extend(common.fields(*((name, QVariant.String) for name in ("x_txt", "y_txt", "error"))))
         crs = self.parameterAsCrs(parameters, "CRS", context) or QgsCoordinateReferenceSystem("EPSG:2177")
         sink, dest_id = self.parameterAsSink(parameters, "OUTPUT", context, fields, QgsWkbTypes.Point, crs)
         if sink is None:

@@ -1,6 +1,6 @@
 """naroze:sheetcrossings: every crossing of a line layer with the sheet frames."""
 
-from qgis.core import (QgsFeature, QgsField, QgsFields, QgsGeometry, QgsPointXY,
+from qgis.core import (QgsFeature, QgsGeometry, QgsPointXY,
                        QgsProcessing, QgsProcessingException, QgsProcessingParameterEnum,
                        QgsProcessingParameterFeatureSink, QgsProcessingParameterFeatureSource, QgsWkbTypes)
 from qgis.PyQt.QtCore import QVariant
@@ -24,13 +24,6 @@ def _geometry_fault(geometry):
     return None
 
 
-def _fields(*specs):
-    fields = QgsFields()
-    for name, kind in specs:
-        fields.append(QgsField(name, kind))
-    return fields
-
-
 class SheetCrossingsAlgorithm(common.NarozeAlgorithm):
     key = "sheetcrossings"
 
@@ -51,7 +44,7 @@ class SheetCrossingsAlgorithm(common.NarozeAlgorithm):
         scale = common.SCALES[self.parameterAsEnum(parameters, "SCALE", context)]
 
         # The features' segments, every one of them in one run of naroze-sheets.
-        features = []  # (fid, [(part, vertices, first record)], why or None)
+        features = []  # (fid, [(part, vertices, segment indices, first record)], why or None)
         records = []
         total = max(1, source.featureCount())
         for n, feature in enumerate(source.getFeatures()):
@@ -66,11 +59,11 @@ class SheetCrossingsAlgorithm(common.NarozeAlgorithm):
                     if fault is not None:
                         why = tr(fault[0]).format(**fault[1])
                         break
-                    parts.append((part, vertices, len(records)))
-                    records.extend(walk.segment_record(vertices[i], vertices[i + 1])
-                                   for i in walk.segments(vertices))
+                    indices = walk.segments(vertices)
+                    parts.append((part, vertices, indices, len(records)))
+                    records.extend(walk.segment_record(vertices[i], vertices[i + 1]) for i in indices)
             if why is not None and parts:
-                del records[parts[0][2]:]  # a feature that fails sends none of its segments
+                del records[parts[0][3]:]  # a feature that fails sends none of its segments
                 parts = []
             features.append((feature.id(), parts, why))
             feedback.setProgress(10.0 * n / total)
@@ -82,15 +75,14 @@ class SheetCrossingsAlgorithm(common.NarozeAlgorithm):
         results = []  # (fid, crossings, pieces, why)
         for fid, parts, why in features:
             crossings, pieces = [], []
-            for part, vertices, first in parts:
-                indices = walk.segments(vertices)
+            for part, vertices, indices, first in parts:
                 own = answers[first:first + len(indices)]
                 failed = next((k for k, answer in enumerate(own) if answer.startswith("ERROR")), None)
                 if failed is not None:
                     why = tr("segment_failed").format(part=part, vertex=indices[failed],
                                                       why=own[failed][len("ERROR "):])
                     break
-                part_crossings, part_pieces = walk.walk_part(part, vertices, own)
+                part_crossings, part_pieces = walk.walk_part(part, vertices, indices, own)
                 if part_pieces and int(part_pieces[0].sheet.split(".")[0]) != zone:
                     why = tr("wrong_zone").format(part=part, zone=part_pieces[0].sheet.split(".")[0],
                                                   crs_zone=zone)
@@ -116,10 +108,10 @@ class SheetCrossingsAlgorithm(common.NarozeAlgorithm):
                                                                          why=answer))
             written[id(crossing)] = fields
 
-        crossing_fields = _fields(("fid_in", QVariant.LongLong), ("part", QVariant.Int), ("vertex", QVariant.Int),
+        crossing_fields = common.fields(("fid_in", QVariant.LongLong), ("part", QVariant.Int), ("vertex", QVariant.Int),
                                   ("sheet_from", QVariant.String), ("sheet_to", QVariant.String),
                                   ("x_txt", QVariant.String), ("y_txt", QVariant.String))
-        piece_fields = _fields(("fid_in", QVariant.LongLong), ("part", QVariant.Int), ("sheet", QVariant.String),
+        piece_fields = common.fields(("fid_in", QVariant.LongLong), ("part", QVariant.Int), ("sheet", QVariant.String),
                                ("error", QVariant.String))
         crs = source.sourceCrs()
         crossing_sink, crossing_id = self.parameterAsSink(parameters, "CROSSINGS", context, crossing_fields,

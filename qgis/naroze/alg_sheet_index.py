@@ -2,7 +2,7 @@
 
 import math
 
-from qgis.core import (QgsFeature, QgsFeatureRequest, QgsField, QgsFields, QgsGeometry,
+from qgis.core import (QgsFeature, QgsFeatureRequest, QgsGeometry,
                        QgsProcessing, QgsProcessingException, QgsProcessingParameterEnum,
                        QgsProcessingParameterExtent, QgsProcessingParameterFeatureSink,
                        QgsProcessingParameterFeatureSource, QgsRectangle, QgsSpatialIndex, QgsWkbTypes)
@@ -100,9 +100,7 @@ class SheetIndexAlgorithm(common.NarozeAlgorithm):
         else:
             raise QgsProcessingException(tr("no_extent"))
 
-        fields = QgsFields()
-        fields.append(QgsField("sheet", QVariant.String))
-        fields.append(QgsField("scale", QVariant.String))
+        fields = common.fields(("sheet", QVariant.String), ("scale", QVariant.String))
         found = []
         for zone, (rectangle, geometries) in sorted(areas.items()):
             sheets = _cover(scale, rectangle if geometries is None else _widened(rectangle), feedback)

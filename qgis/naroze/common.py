@@ -2,7 +2,7 @@
 
 import os
 
-from qgis.core import QgsFeatureSink, QgsProcessingAlgorithm, QgsProcessingException
+from qgis.core import QgsFeatureSink, QgsField, QgsFields, QgsProcessingAlgorithm, QgsProcessingException
 
 from . import programs
 from .provider import BATCH_SETTING, SHEETS_SETTING, icon, setting
@@ -56,6 +56,14 @@ def discard_outputs(algorithm, parameters, names, context):
         path = algorithm.parameterAsOutputLayer(parameters, name, context).split("|")[0]
         if path and os.path.isfile(path):
             os.remove(path)
+
+
+def fields(*specs):
+    """The fields of an output: (name, QVariant type) pairs."""
+    result = QgsFields()
+    for name, kind in specs:
+        result.append(QgsField(name, kind))
+    return result
 
 
 class Writer:

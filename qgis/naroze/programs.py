@@ -66,6 +66,35 @@ def _start(name, path, arguments, stdin):
         raise ProgramError(tr("program_cannot_run").format(program=name, path=path, why=why)) from None
 
 
+def _read_lines(process, feedback, step, progress, threads):
+    """The program's output lines, with the cancel checked every `step` lines;
+    the process is ended on a cancel, and waited for and its threads joined in
+    any case. Raises Canceled."""
+    lines = []
+    canceled = False
+    try:
+        for raw in process.stdout:
+            lines.append(raw.decode("latin-1").rstrip("\r\n"))
+            if len(lines) % step == 0 and feedback is not None:
+                if feedback.isCanceled():
+                    canceled = True
+                    break
+                if progress is not None:
+                    progress(len(lines))
+    finally:
+        if canceled or (feedback is not None and feedback.isCanceled()):
+            canceled = True
+            process.kill()
+        process.wait()
+        for thread in threads:
+            thread.join()
+        process.stdout.close()
+        process.stderr.close()
+    if canceled:
+        raise Canceled()
+    return lines
+
+
 def run(name, path, arguments, lines, feedback=None, progress_span=(0.0, 100.0)):
     """Runs the program with the records `lines` (text lines without their line
     ends) and returns its answer lines, one for each record. Raises ProgramError
@@ -90,29 +119,13 @@ def run(name, path, arguments, lines, feedback=None, progress_span=(0.0, 100.0))
     threads = [threading.Thread(target=write, daemon=True), threading.Thread(target=drain, daemon=True)]
     for thread in threads:
         thread.start()
-    answers = []
     first, last = progress_span
     step = max(1, len(lines) // 100)
-    canceled = False
-    try:
-        for raw in process.stdout:
-            answers.append(raw.decode("latin-1").rstrip("\r\n"))
-            if len(answers) % step == 0 and feedback is not None:
-                if feedback.isCanceled():
-                    canceled = True
-                    break
-                feedback.setProgress(first + (last - first) * len(answers) / max(1, len(lines)))
-    finally:
-        if canceled or (feedback is not None and feedback.isCanceled()):
-            canceled = True
-            process.kill()
-        process.wait()
-        for thread in threads:
-            thread.join()
-        process.stdout.close()
-        process.stderr.close()
-    if canceled:
-        raise Canceled()
+
+    def progress(count):
+        feedback.setProgress(first + (last - first) * count / max(1, len(lines)))
+
+    answers = _read_lines(process, feedback, step, progress, threads)
     message = b"".join(errors).decode("latin-1").strip()
     if process.returncode not in (0, 1) or len(answers) != len(lines):
         why = tr("program_ended").format(status=process.returncode, answers=len(answers), records=len(lines))
@@ -128,24 +141,7 @@ def run_listing(name, path, arguments, feedback=None):
     errors = []
     drain = threading.Thread(target=lambda: errors.append(process.stderr.read()), daemon=True)
     drain.start()
-    lines = []
-    canceled = False
-    try:
-        for raw in process.stdout:
-            lines.append(raw.decode("latin-1").rstrip("\r\n"))
-            if len(lines) % 1000 == 0 and feedback is not None and feedback.isCanceled():
-                canceled = True
-                break
-    finally:
-        if canceled or (feedback is not None and feedback.isCanceled()):
-            canceled = True
-            process.kill()
-        process.wait()
-        drain.join()
-        process.stdout.close()
-        process.stderr.close()
-    if canceled:
-        raise Canceled()
+    lines = _read_lines(process, feedback, 1000, None, [drain])
     if process.returncode != 0:
         message = b"".join(errors).decode("latin-1").strip()
         why = message.splitlines()[-1] if message else tr("program_status").format(status=process.returncode)

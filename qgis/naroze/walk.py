@@ -46,16 +46,16 @@ def parse_cross(answer):
     return ids, points
 
 
-def walk_part(part, vertices, answers):
-    """The crossings and pieces of one part, given the cross answer of each
-    segment that segments() chose, in order. A vertex where the last sheet of one
+def walk_part(part, vertices, indices, answers):
+    """The crossings and pieces of one part, given the segments that segments()
+    chose and the cross answer of each, in order. A vertex where the last sheet of one
     segment is not the first of the next is a crossing; its texts are None, to
     be written as the dialogue writes the vertex's doubles."""
     crossings = []
     pieces = []
     sheet = None
     points = []
-    for i, answer in zip(segments(vertices), answers):
+    for i, answer in zip(indices, answers):
         ids, texts = parse_cross(answer)
         a, b = vertices[i], vertices[i + 1]
         if sheet is None:
@@ -64,8 +64,6 @@ def walk_part(part, vertices, answers):
             crossings.append(Crossing(part, i, sheet, ids[0], a[0], a[1], None, None))
             pieces.append(Piece(part, sheet, points))
             sheet, points = ids[0], [a]
-        elif points[-1] != a:
-            points.append(a)
         for k, (x_txt, y_txt) in enumerate(texts):
             point = (float(x_txt), float(y_txt))
             crossings.append(Crossing(part, i, ids[k], ids[k + 1], point[0], point[1], x_txt, y_txt))
