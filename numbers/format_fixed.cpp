@@ -1,11 +1,13 @@
 #include "numbers/format_fixed.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
 
 #include "extended/extended.h"
 #include "numbers/powers_of_ten_table.h"
+#include "numbers/rounded_scaling.h"
 
 namespace naroze {
 namespace {
@@ -57,9 +59,7 @@ struct DigitString {
     char at(std::size_t i) const { return i < kLength ? digits[i] : '0'; }
 };
 
-DigitString digitString(Extended m) {
-    const Extended tenTo17 = Extended::fromUint64(100000000000000000u);
-    std::uint64_t scaled = (m * tenTo17).roundToUint64();
+DigitString digitString(std::uint64_t scaled) {
     DigitString s;
     s.digits[0] = '0';
     if (scaled >= kTenTo18) {
@@ -99,6 +99,57 @@ std::size_t writeExponentForm(char* out, bool negative, const DigitString& s, in
 
 }  // namespace
 
+fixed_field_detail::ScaledMagnitude fixed_field_detail::scaledByExtended(double magnitude) {
+    Extended m = Extended::fromDouble(magnitude);
+    int decimalExponent = 0;
+    if (!(m < Extended::fromUint64(10))) {
+        // From 10 on the double is normal and its binary exponent is the extended one's.
+        const Extended sixteen = Extended::fromUint64(16);
+        std::uint64_t bits;
+        std::memcpy(&bits, &magnitude, sizeof bits);
+        for (int binaryExponent = static_cast<int>(bits >> 52) - 1023;;) {
+            const int k = binaryExponent * 19728 / 65536;
+            if (k == 0) break;
+            decimalExponent += k;
+            // For k of 28 and more 10^k is inexact; it is the extended value nearest to it.
+            m = m / Extended::fromBits(kPowerOfTen[k]);
+            if (m < sixteen) break;  // the next k would be 0
+            binaryExponent = biasedExponent(m.bits()) - kExtendedBias;
+        }
+    }
+    const Extended tenTo17 = Extended::fromUint64(100000000000000000u);
+    return {(m * tenTo17).roundToUint64(), decimalExponent};
+}
+
+// The steps of the extended route where each is exact before its one rounding:
+// 10^k and 10^17 are 5^k · 2^k and 5^17 · 2^17, with 5^k exact in 64 bits.
+bool fixed_field_detail::scaledByIntegers(double magnitude, ScaledMagnitude& scaled) {
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(magnitude);
+    const int biased = static_cast<int>(bits >> 52);
+    if (biased == 0) {  // zero, or a subnormal, which the extended route takes
+        scaled = {0, 0};
+        return bits == 0;
+    }
+    const std::uint64_t significand = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+    const int exponent = biased - 1075;
+    Rounded64 m{significand << 11, exponent - 11};
+    int k = 0;
+    if (magnitude >= 10) {
+        k = (biased - 1023) * 19728 / 65536;
+        if (k > kLargestExactPowerOfFive) return false;
+        if (k != 0) {
+            m = roundedQuotient(significand, kPowerOfFive.value[k], exponent - k);
+            if (m.exponent + 63 >= 4) {  // 16 or more: the route divides once more, by ten
+                m = roundedQuotient(m.significand, 5, m.exponent - 1);
+                ++k;
+            }
+        }
+    }
+    constexpr int kDigitScale = 17;
+    scaled = {roundedToInteger(roundedProduct(m.significand, kPowerOfFive.value[kDigitScale], m.exponent + kDigitScale)), k};
+    return true;
+}
+
 std::size_t writeFixedField(char* out, double value, int width, int decimals) {
     if (decimals < 0) decimals = 0;
     std::uint64_t doubleBits;
@@ -111,23 +162,11 @@ std::size_t writeFixedField(char* out, double value, int width, int decimals) {
     }
     const bool negative = (doubleBits >> 63) != 0;
 
-    Extended m = Extended::fromDouble(negative ? -value : value);
-    int decimalExponent = 0;
-    if (!(m < Extended::fromUint64(10))) {
-        // From 10 on the double is normal and its binary exponent is the extended one's.
-        const Extended sixteen = Extended::fromUint64(16);
-        for (int binaryExponent = doubleExponent - 1023;;) {
-            const int k = binaryExponent * 19728 / 65536;
-            if (k == 0) break;
-            decimalExponent += k;
-            // For k of 28 and more 10^k is inexact; it is the extended value nearest to it.
-            m = m / Extended::fromBits(kPowerOfTen[k]);
-            if (m < sixteen) break;  // the next k would be 0
-            binaryExponent = biasedExponent(m.bits()) - kExtendedBias;
-        }
-    }
-
-    DigitString s = digitString(m);
+    const double magnitude = negative ? -value : value;
+    fixed_field_detail::ScaledMagnitude scaled;
+    if (!fixed_field_detail::scaledByIntegers(magnitude, scaled)) scaled = fixed_field_detail::scaledByExtended(magnitude);
+    const int decimalExponent = scaled.decimalExponent;
+    DigitString s = digitString(scaled.digits);
     if (decimalExponent > kLargestFixedExponent) {
         const std::size_t fractionDigits = width > 10 ? static_cast<std::size_t>(width) - 9 : 1;
         return padInPlace(out, writeExponentForm(out, negative, s, decimalExponent, fractionDigits), width);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace naroze {
@@ -24,5 +25,19 @@ constexpr std::size_t fixedFieldCapacity(int width, int decimals) {
     const std::size_t larger = fixed > exponent ? fixed : exponent;
     return larger > padded ? larger : padded;
 }
+
+// The two routes to a field's digits, apart so that they can be compared with
+// each other: the magnitude as round(m · 10^17) with m = magnitude / 10^decimalExponent
+// below 16, through the extended type for any finite magnitude, or in integers,
+// which answer (true) where each step is exact before its rounding.
+namespace fixed_field_detail {
+struct ScaledMagnitude {
+    std::uint64_t digits;
+    int decimalExponent;
+    friend bool operator==(ScaledMagnitude, ScaledMagnitude) = default;
+};
+ScaledMagnitude scaledByExtended(double magnitude);
+bool scaledByIntegers(double magnitude, ScaledMagnitude& scaled);
+}  // namespace fixed_field_detail
 
 }  // namespace naroze

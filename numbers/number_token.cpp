@@ -6,6 +6,7 @@
 
 #include "extended/float_trap.h"
 #include "numbers/powers_of_ten_table.h"
+#include "numbers/rounded_scaling.h"
 
 namespace naroze {
 namespace {
@@ -95,6 +96,24 @@ Extended scaleByPowerOfTen(Extended value, int decimalExponent) {
 
 }  // namespace
 
+// Below 2^64 scaled by at most 10^31 in one step: nothing can trap, and the
+// double range is far away.
+double number_token_detail::scaledByExtended(std::uint64_t digits, int decimalExponent) {
+    Extended value = Extended::fromUint64(digits);
+    if (decimalExponent > 0) value = value * Extended::fromBits(kPowerOfTen[decimalExponent]);
+    if (decimalExponent < 0) value = value / Extended::fromBits(kPowerOfTen[-decimalExponent]);
+    return value.toDouble();
+}
+
+// 10^e = 5^e · 2^e, and 5^e is exact in 64 bits: the extended step is one
+// rounding of an exact product or quotient, which the integers give as well.
+double number_token_detail::scaledByIntegers(std::uint64_t digits, int decimalExponent) {
+    const Rounded64 value = decimalExponent >= 0
+                                ? roundedProduct(digits, kPowerOfFive.value[decimalExponent], decimalExponent)
+                                : roundedQuotient(digits, kPowerOfFive.value[-decimalExponent], decimalExponent);
+    return roundedToDouble(value);
+}
+
 bool numberFromToken(std::string_view token, double& result) {
     const char* p = token.data();
     const char* const end = p + token.size();
@@ -154,13 +173,13 @@ bool numberFromToken(std::string_view token, double& result) {
         value = Extended::fromBits({0x8000000000000000u, kExtendedMaxExponent});
     } else if (decimalExponent <= -kExponentLimit || (exact == 0 && !beyondExact)) {
         value = Extended::fromUint64(0);  // a zero scaled by any power within the limits stays zero
+    } else if (!beyondExact && decimalExponent >= -kLargestExactPowerOfFive &&
+               decimalExponent <= kLargestExactPowerOfFive) {
+        const double magnitude = number_token_detail::scaledByIntegers(exact, decimalExponent);
+        result = negative ? -magnitude : magnitude;
+        return true;
     } else if (!beyondExact && decimalExponent > -32 && decimalExponent < 32) {
-        // Below 2^64 scaled by at most 10^31 in one step: nothing can trap, and
-        // the double range is far away.
-        value = Extended::fromUint64(exact);
-        if (decimalExponent > 0) value = value * Extended::fromBits(kPowerOfTen[decimalExponent]);
-        if (decimalExponent < 0) value = value / Extended::fromBits(kPowerOfTen[-decimalExponent]);
-        const double magnitude = value.toDouble();
+        const double magnitude = number_token_detail::scaledByExtended(exact, decimalExponent);
         result = negative ? -magnitude : magnitude;
         return true;
     } else {

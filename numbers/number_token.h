@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -20,5 +21,14 @@ inline std::optional<double> numberFromToken(std::string_view token) {
     if (!numberFromToken(token, value)) return std::nullopt;
     return value;
 }
+
+// The two routes of a token's value below 2^64 with a small decimal exponent,
+// apart so that they can be compared with each other: digits · 10^decimalExponent
+// for non-zero digits, the extended step for |decimalExponent| < 32, the integer
+// one for |decimalExponent| <= 27. Both round to 64 bits, then to the double.
+namespace number_token_detail {
+double scaledByExtended(std::uint64_t digits, int decimalExponent);
+double scaledByIntegers(std::uint64_t digits, int decimalExponent);
+}  // namespace number_token_detail
 
 }  // namespace naroze

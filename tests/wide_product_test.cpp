@@ -49,6 +49,21 @@ TEST(WideProduct, PortableFormAgreesOnSeededOperands) {
         ASSERT_EQ(wide_detail::comparePortable(a, b, c, d), (p > q) - (p < q)) << a << " " << b << " " << c << " " << d;
     }
 }
+
+TEST(WideProduct, PortableDivisionAgreesOnSeededOperands) {
+    testing_support::SeededRandom r{12};
+    for (int i = 0; i < 1000000; ++i) {
+        const std::uint64_t divisor = (r.next() >> r.below(64)) | 1;
+        const std::uint64_t high = r.below(divisor), low = r.chance(10) ? 0 : r.next();
+        __extension__ const unsigned __int128 n = (static_cast<unsigned __int128>(high) << 64) | low;
+        const wide_detail::WideQuotient q = wide_detail::dividePortable(high, low, divisor);
+        ASSERT_EQ(q.quotient, static_cast<std::uint64_t>(n / divisor)) << high << " " << low << " " << divisor;
+        ASSERT_EQ(q.remainder, static_cast<std::uint64_t>(n % divisor)) << high << " " << low << " " << divisor;
+        const wide_detail::WideQuotient byBuild = divideWide(high, low, divisor);
+        ASSERT_EQ(byBuild.quotient, q.quotient);
+        ASSERT_EQ(byBuild.remainder, q.remainder);
+    }
+}
 #endif
 
 }  // namespace
