@@ -72,6 +72,70 @@ DigitString digitString(std::uint64_t scaled) {
     return s;
 }
 
+constexpr std::uint64_t kPowerOfTen64[] = {1u,
+                                           10u,
+                                           100u,
+                                           1000u,
+                                           10000u,
+                                           100000u,
+                                           1000000u,
+                                           10000000u,
+                                           100000000u,
+                                           1000000000u,
+                                           10000000000u,
+                                           100000000000u,
+                                           1000000000000u,
+                                           10000000000000u,
+                                           100000000000000u,
+                                           1000000000000000u,
+                                           10000000000000000u,
+                                           100000000000000000u,
+                                           1000000000000000000u};
+
+// v / 10^k for k up to 18, each a division by a constant (a product) rather
+// than by a variable: the divisor repeats from field to field.
+std::uint64_t divideByPowerOfTen(std::uint64_t v, std::size_t k) {
+    switch (k) {
+#define NAROZE_CASE(n) \
+    case n: return v / kPowerOfTen64[n];
+        NAROZE_CASE(1) NAROZE_CASE(2) NAROZE_CASE(3) NAROZE_CASE(4) NAROZE_CASE(5) NAROZE_CASE(6)
+        NAROZE_CASE(7) NAROZE_CASE(8) NAROZE_CASE(9) NAROZE_CASE(10) NAROZE_CASE(11) NAROZE_CASE(12)
+        NAROZE_CASE(13) NAROZE_CASE(14) NAROZE_CASE(15) NAROZE_CASE(16) NAROZE_CASE(17) NAROZE_CASE(18)
+#undef NAROZE_CASE
+    default: return v;
+    }
+}
+
+// The digit string's characters 0 .. last, rounded half up by the next one, as
+// one integer: the digits of round(m · 10^17) down to that position. Written
+// right to left, two at a time; the lead "0" is left out, as the digit string's is.
+std::size_t writeKeptDigits(char* out, bool negative, std::uint64_t scaled, std::size_t last, int decimals) {
+    const std::size_t dropped = DigitString::kLength - 1 - last;
+    std::uint64_t kept = divideByPowerOfTen(scaled, dropped);
+    if (dropped != 0 && scaled - kept * kPowerOfTen64[dropped] >= kPowerOfTen64[dropped] / 2) ++kept;
+    const std::size_t digits = kept >= kPowerOfTen64[last] ? last + 1 : last;
+    const std::size_t fraction = static_cast<std::size_t>(decimals);
+    const std::size_t length = (negative ? 1 : 0) + digits + (fraction > 0 ? 1 : 0);
+    char* p = out + length;
+    auto pairs = [&](std::size_t count) {
+        for (; count >= 2; count -= 2, kept /= 100) {
+            p -= 2;
+            std::memcpy(p, kDigitPairs + std::size_t{2} * (kept % 100), 2);
+        }
+        if (count == 1) {
+            *--p = static_cast<char>('0' + kept % 10);
+            kept /= 10;
+        }
+    };
+    if (fraction > 0) {
+        pairs(fraction);
+        *--p = '.';
+    }
+    pairs(digits - fraction);
+    if (negative) *--p = '-';
+    return length;
+}
+
 // One digit before the point, `fractionDigits` after, a signed four-digit exponent.
 // The significant digits are those of the digit string, its lead included when it
 // is "1" (a scaled magnitude from 10 to 16); they are rounded half up like the
@@ -138,9 +202,9 @@ bool fixed_field_detail::scaledByIntegers(double magnitude, ScaledMagnitude& sca
         k = (biased - 1023) * 19728 / 65536;
         if (k > kLargestExactPowerOfFive) return false;
         if (k != 0) {
-            m = roundedQuotient(significand, kPowerOfFive.value[k], exponent - k);
+            m = roundedQuotientByPowerOfFive(significand, k, exponent - k);
             if (m.exponent + 63 >= 4) {  // 16 or more: the route divides once more, by ten
-                m = roundedQuotient(m.significand, 5, m.exponent - 1);
+                m = roundedQuotientByPowerOfFive(m.significand, 1, m.exponent - 1);
                 ++k;
             }
         }
@@ -166,16 +230,17 @@ std::size_t writeFixedField(char* out, double value, int width, int decimals) {
     fixed_field_detail::ScaledMagnitude scaled;
     if (!fixed_field_detail::scaledByIntegers(magnitude, scaled)) scaled = fixed_field_detail::scaledByExtended(magnitude);
     const int decimalExponent = scaled.decimalExponent;
+    const std::size_t last = static_cast<std::size_t>(decimalExponent) + 1 + static_cast<std::size_t>(decimals);
+    if (decimalExponent <= kLargestFixedExponent && last < DigitString::kLength) {
+        return padInPlace(out, writeKeptDigits(out, negative, scaled.digits, last, decimals), width);
+    }
     DigitString s = digitString(scaled.digits);
     if (decimalExponent > kLargestFixedExponent) {
         const std::size_t fractionDigits = width > 10 ? static_cast<std::size_t>(width) - 9 : 1;
         return padInPlace(out, writeExponentForm(out, negative, s, decimalExponent, fractionDigits), width);
     }
 
-    // Rounded half up at the last decimal; from 18 characters on there is nothing
-    // to round and the positions after the digit string are "0".
-    const std::size_t last = static_cast<std::size_t>(decimalExponent) + 1 + static_cast<std::size_t>(decimals);
-    if (last < DigitString::kLength - 1 && s.digits[last + 1] >= '5') roundUpAt(s.digits, last);
+    // Beyond the digit string every position reads as "0": nothing to round.
 
     const std::size_t integerEnd = static_cast<std::size_t>(decimalExponent) + 2;
     const std::size_t integerBegin = s.digits[0] == '0' ? 1 : 0;

@@ -105,12 +105,34 @@ double number_token_detail::scaledByExtended(std::uint64_t digits, int decimalEx
     return value.toDouble();
 }
 
+// Where the double arithmetic rounds each operation once to 53 bits, one
+// operation gives the extended step's bits for digits below 2^53 and -4 <= e <= 3:
+// - e >= 0: the product is an integer below 2^63, exact at 64 bits, so the
+//   first rounding does nothing;
+// - e < 0: the quotient x = digits / 10^k lies 1 / (5^k · 2^(54 - E)) or more
+//   from any 53-bit midpoint other than itself (2^(E-1) <= x < 2^E, with
+//   54 - E >= k), while the first rounding moves it at most 2^(E - 65): from
+//   5^k < 2^11 on it cannot land on one, and rounding twice is rounding once.
+#if defined(__FLT_EVAL_METHOD__) && __FLT_EVAL_METHOD__ == 0
+constexpr bool kDoubleRoundsOnce = true;
+#else
+constexpr bool kDoubleRoundsOnce = false;  // x87 arithmetic: the 64-bit route
+#endif
+constexpr int kLargestOnceRoundedQuotient = 4;
+constexpr double kDoublePowerOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4};
+
 // 10^e = 5^e · 2^e, and 5^e is exact in 64 bits: the extended step is one
 // rounding of an exact product or quotient, which the integers give as well.
 double number_token_detail::scaledByIntegers(std::uint64_t digits, int decimalExponent) {
+    if (kDoubleRoundsOnce && digits < (std::uint64_t{1} << 53) && decimalExponent >= -kLargestOnceRoundedQuotient &&
+        decimalExponent <= 3) {
+        const double value = static_cast<double>(static_cast<std::int64_t>(digits));
+        return decimalExponent < 0 ? value / kDoublePowerOfTen[-decimalExponent]
+                                   : value * kDoublePowerOfTen[decimalExponent];
+    }
     const Rounded64 value = decimalExponent >= 0
                                 ? roundedProduct(digits, kPowerOfFive.value[decimalExponent], decimalExponent)
-                                : roundedQuotient(digits, kPowerOfFive.value[-decimalExponent], decimalExponent);
+                                : roundedQuotientByPowerOfFive(digits, -decimalExponent, decimalExponent);
     return roundedToDouble(value);
 }
 

@@ -29,12 +29,13 @@ namespace rounded_detail {
 
 // Rounds significand + fraction (a left-aligned 64-bit fraction of its unit) to
 // nearest, ties to even; a carry out of the top bit moves the exponent.
+// Without a branch on the data: half of the decisions go each way.
 inline Rounded64 roundedUp(std::uint64_t significand, std::uint64_t fraction, int exponent) {
     constexpr std::uint64_t half = std::uint64_t{1} << 63;
-    if (fraction > half || (fraction == half && (significand & 1) != 0)) {
-        if (++significand == 0) return {half, exponent + 1};
-    }
-    return {significand, exponent};
+    const std::uint64_t up = static_cast<std::uint64_t>(fraction > half) | (static_cast<std::uint64_t>(fraction == half) & significand);
+    const std::uint64_t rounded = significand + (up & 1);
+    if (rounded < significand) return {half, exponent + 1};
+    return {rounded, exponent};
 }
 
 }  // namespace rounded_detail
@@ -69,19 +70,70 @@ inline Rounded64 roundedQuotient(std::uint64_t a, std::uint64_t b, int exponent)
     return rounded_detail::roundedUp(q.quotient, fraction, exponent);
 }
 
+// 2^L / 5^k truncated to 128 bits with the top bit set, L = 127 + the bit length
+// of 5^k: the reciprocals that turn a quotient by 5^k into a product.
+struct Reciprocal {
+    std::uint64_t high, low;
+    int shift;  // L
+};
+inline constexpr auto kReciprocalOfFive = [] {
+    struct Table {
+        Reciprocal value[kLargestExactPowerOfFive + 1];
+    } t{};
+    for (int k = 1; k <= kLargestExactPowerOfFive; ++k) {
+        const std::uint64_t d = kPowerOfFive.value[k];
+        int bits = 0;
+        while (bits < 64 && (d >> bits) != 0) ++bits;
+        // Long division of 2^L by d, a bit at a time; d is below 2^63.
+        std::uint64_t rest = 1, high = 0, low = 0;
+        const int length = 127 + bits;
+        for (int i = 0; i < length; ++i) {
+            rest <<= 1;
+            const std::uint64_t bit = rest >= d ? 1 : 0;
+            rest -= bit * d;
+            high = (high << 1) | (low >> 63);
+            low = (low << 1) | bit;
+        }
+        t.value[k] = {high, low, length};
+    }
+    return t;
+}();
+
+// a / 5^k · 2^exponent rounded once to 64 bits, for non-zero a and 1 <= k <= 27:
+// the product with the reciprocal is below the exact quotient by less than a
+// unit of its 64th bit below the significand, which decides the rounding except
+// where the fraction's first 64 bits lie within two of one half; there the
+// division decides.
+inline Rounded64 roundedQuotientByPowerOfFive(std::uint64_t a, int k, int exponent) {
+    const Reciprocal& r = kReciprocalOfFive.value[k];
+    const int shiftA = std::countl_zero(a);
+    const std::uint64_t normal = a << shiftA;
+    const wide_detail::Unsigned128 byHigh = multiplyWide(normal, r.high), byLow = multiplyWide(normal, r.low);
+    // normal · (high · 2^64 + low) = w2 · 2^128 + w1 · 2^64 + w0, w0 dropped.
+    const std::uint64_t w1 = byHigh.low + byLow.high;
+    const std::uint64_t w2 = byHigh.high + (w1 < byHigh.low ? 1 : 0);
+    const int low = static_cast<int>(1 - (w2 >> 63));  // 1 where the top bit is one lower
+    const std::uint64_t significand = (w2 << low) | ((w1 >> 63) & static_cast<std::uint64_t>(low));
+    const std::uint64_t fraction = (w1 << low) | ((byLow.low >> 63) & static_cast<std::uint64_t>(low));
+    constexpr std::uint64_t half = std::uint64_t{1} << 63;
+    if (fraction - (half - 2) < 2) return roundedQuotient(a, kPowerOfFive.value[k], exponent);
+    // No quotient by 5^k is a tie: a fraction from one half on lies beyond it,
+    // and its top bit is the step up. Added, not branched on.
+    const std::uint64_t rounded = significand + (fraction >> 63);
+    const int scaled = exponent + 128 - r.shift - shiftA - low;
+    if (rounded < significand) return {half, scaled + 1};
+    return {rounded, scaled};
+}
+
 // The double nearest to the value, ties to even, for a value in the normal
 // double range; the second rounding of the extended path.
 inline double roundedToDouble(Rounded64 v) {
-    std::uint64_t m = v.significand >> 11;
+    const std::uint64_t m = v.significand >> 11;
     const std::uint64_t dropped = v.significand & 0x7FF;
-    int exponent = v.exponent + 63;
-    if (dropped > 0x400 || (dropped == 0x400 && (m & 1) != 0)) {
-        if (++m == std::uint64_t{1} << 53) {
-            m >>= 1;
-            ++exponent;
-        }
-    }
-    const std::uint64_t bits = (static_cast<std::uint64_t>(exponent + 1023) << 52) | (m & ((std::uint64_t{1} << 52) - 1));
+    const std::uint64_t up = static_cast<std::uint64_t>(dropped > 0x400) | (static_cast<std::uint64_t>(dropped == 0x400) & m);
+    // The exponent field sits above the 52 stored bits: a carry out of them, from
+    // 2^53 - 1 to 2^53, moves it on by one as it should.
+    const std::uint64_t bits = (static_cast<std::uint64_t>(v.exponent + 63 + 1022) << 52) + m + (up & 1);
     return std::bit_cast<double>(bits);
 }
 

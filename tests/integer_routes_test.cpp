@@ -122,21 +122,48 @@ std::uint64_t quotientNearTies(SeededRandom& r, int k) {
     return result == 0 ? 1 : result;
 }
 
+// Digits below 2^53 whose quotient by 10^k lies as near to a 53-bit midpoint M
+// as any such quotient can, 1 / (5^k · 2^(54 - E)) from it: (2j + 1) · 5^k ± 1 is
+// a multiple of 2^(54 - E - k), or three times as far. From k = 5 on the
+// 64-bit rounding can land on M.
+std::uint64_t quotientBesideMidpoint(SeededRandom& r, int k) {
+    const U128 five = kPowerOfFive.value[k];
+    int tenBits = 0;
+    while ((U128{1} << tenBits) < five << k) ++tenBits;
+    const int e = 53 - tenBits - static_cast<int>(r.below(8));
+    const int shift = 54 - e - k;
+    const U128 modulus = U128{1} << shift, inverse = inverseModPowerOfTwo(five) & (modulus - 1);
+    // odd · 5^k + d or - d: with d = 1 the tie goes to where one rounding goes,
+    // with d = 3 to the other side (odd is then 1 or 3 modulo 4).
+    const bool above = r.chance(50);
+    const U128 d = r.chance(50) ? 1 : 3;
+    const U128 residue = ((above ? modulus - d : d) * inverse) & (modulus - 1);
+    const U128 lowest = U128{1} << 53, first = (lowest - residue + modulus - 1) / modulus;
+    const U128 steps = ((U128{1} << 54) - 1 - residue) / modulus - first + 1;
+    const U128 odd = residue + (first + static_cast<U128>(r.next()) % steps) * modulus;
+    return static_cast<std::uint64_t>((above ? odd * five + d : odd * five - d) >> shift);
+}
+
 std::string describe(std::uint64_t digits, int e) { return std::to_string(digits) + "e" + std::to_string(e); }
 
 TEST(IntegerRoutes, TokenValueMatchesTheExtendedStepBitForBit) {
     SeededRandom r{20261217};
     const long count = testing_support::scaledCount(kInputs);
-    long tied = 0;
+    long tied = 0, twiceDiffers = 0;
     for (long i = 0; i < count; ++i) {
         const int e = static_cast<int>(r.below(61)) - 30;
         std::uint64_t digits;
-        const std::uint64_t kind = r.below(4);
+        const std::uint64_t kind = r.below(5);
         if (kind == 0 || e == 0 || std::abs(e) > kLargestExactPowerOfFive) {
             digits = randomDigits(r, 1 + static_cast<int>(r.below(19)));
         } else if (kind == 1) {
             digits = r.next() >> r.below(64);
             if (digits == 0) digits = 1;
+        } else if (kind == 2 && e < 0 && e >= -8) {
+            digits = quotientBesideMidpoint(r, -e);
+            // From 10^5 on some of these round twice to another double than once.
+            const double once = static_cast<double>(digits) / std::pow(10.0, -e);
+            if (once != number_token_detail::scaledByExtended(digits, e)) ++twiceDiffers;
         } else {
             digits = e >= 0 ? productNearTies(r, e) : quotientNearTies(r, -e);
         }
@@ -153,6 +180,7 @@ TEST(IntegerRoutes, TokenValueMatchesTheExtendedStepBitForBit) {
         if (kind >= 2 && e >= 0) ++tied;
     }
     EXPECT_GT(tied, count / 10);  // the boundary cases were made, not given up on
+    EXPECT_GT(twiceDiffers, count / 10000);
 }
 
 // The rounding steps one by one, against values whose rounding is known by
