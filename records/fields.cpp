@@ -7,6 +7,7 @@
 #include "extended/float_trap.h"
 #include "numbers/format_fixed.h"
 #include "numbers/number_token.h"
+#include "records/blank_mask.h"
 
 namespace naroze::records {
 namespace {
@@ -19,29 +20,13 @@ std::string_view trimmed(std::string_view s, char delimiter) {
     return s;
 }
 
-// The first blank or tab from `p` on, or `end`: eight bytes at a time while
-// eight are left. Of the marks of bytes equal to a blank or a tab, the lowest is
-// exact (those above it may be false), and that is the one taken.
-const char* nextBlank(const char* p, const char* end) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
-    auto zeroBytes = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
-    if constexpr (std::endian::native == std::endian::little) {
-        for (; end - p >= 8; p += 8) {
-            std::uint64_t word;
-            std::memcpy(&word, p, 8);
-            const std::uint64_t marks = zeroBytes(word ^ (kOnes * ' ')) | zeroBytes(word ^ (kOnes * '\t'));
-            if (marks != 0) return p + std::countr_zero(marks) / 8;
-        }
-    }
-    while (p != end && *p != ' ' && *p != '\t') ++p;
-    return p;
-}
-
 }  // namespace
 
 std::string_view trimmed(std::string_view s) { return trimmed(s, 0); }
 
 bool isCopiedLine(std::string_view line, char delimiter) {
+    // Most lines start with their first field.
+    if (!line.empty() && line[0] != ' ' && line[0] != '\t' && line[0] != '#' && line[0] != delimiter) return false;
     const std::string_view content = trimmed(line, 0);
     if (content.empty() || content.front() == '#') return true;
     const char padding[] = {delimiter, ' ', '\t'};
@@ -56,15 +41,42 @@ std::size_t splitFields(std::string_view line, char delimiter, std::string_view*
         if (count <= expected || !field.empty()) significant = count;
     };
     if (delimiter == 0) {
-        const char* p = line.data();
-        const char* const end = p + line.size();
-        for (;;) {
-            while (p != end && (*p == ' ' || *p == '\t')) ++p;
-            if (p == end) return significant;
-            const char* const start = p;
-            p = nextBlank(p, end);
-            keep({start, static_cast<std::size_t>(p - start)});
+        // 64 bytes at a time, each block's fields from its mask of blanks: a field
+        // starts at a byte that is no blank after one that is, and ends at a blank
+        // after a byte that is not. Starts and ends take turns.
+        const char* const begin = line.data();
+        auto field = [&](std::size_t from, std::size_t to) {
+            if (count <= expected) fields[count] = {begin + from, to - from};
+            ++count;
+        };
+        std::size_t open = 0;
+        bool inField = false;
+        std::uint64_t carry = 1;  // the byte before the line counts as a blank
+        for (std::size_t block = 0; block < line.size(); block += 64) {
+            const std::size_t available = line.size() - block < 64 ? line.size() - block : 64;
+            const std::uint64_t blank = blankMask(begin, begin + block, available);
+            const std::uint64_t before = (blank << 1) | carry;
+            std::uint64_t starts = ~blank & before, ends = blank & ~before;
+            carry = blank >> 63;
+            if (inField) {
+                if (ends == 0) continue;
+                field(open, block + static_cast<std::size_t>(std::countr_zero(ends)));
+                ends &= ends - 1;
+                inField = false;
+            }
+            for (; starts != 0; starts &= starts - 1) {
+                const std::size_t from = block + static_cast<std::size_t>(std::countr_zero(starts));
+                if (ends == 0) {
+                    open = from;
+                    inField = true;
+                    break;
+                }
+                field(from, block + static_cast<std::size_t>(std::countr_zero(ends)));
+                ends &= ends - 1;
+            }
         }
+        if (inField) field(open, line.size());
+        return count;  // no field here is empty
     }
     for (;;) {
         const std::size_t at = line.find(delimiter);
@@ -72,11 +84,6 @@ std::size_t splitFields(std::string_view line, char delimiter, std::string_view*
         if (at == std::string_view::npos) return significant;
         line.remove_prefix(at + 1);
     }
-}
-
-std::string_view unquoted(std::string_view field) {
-    if (field.size() >= 2 && field.front() == '"' && field.back() == '"') return field.substr(1, field.size() - 2);
-    return field;
 }
 
 void appendDecimal(TextBuffer& out, std::uint64_t n) {
@@ -101,25 +108,29 @@ void appendFieldCountFault(TextBuffer& out, std::size_t count, std::size_t expec
 
 // The field's first 64 characters are the token, and a blank or control
 // character in them makes it invalid, as the number grammar has no place for one.
+// A comma is outside the number grammar: a token that reads as a number has
+// none, and only a token that does not is looked through for one.
 FieldFault readNumberField(std::string_view field, bool decimalComma, double& value) {
     if (field.empty()) return FieldFault::empty;
     std::string_view token = field.substr(0, kMaxTokenLength);
-    char copy[kMaxTokenLength];
-    const bool hasComma = token.find(',') != std::string_view::npos;
-    if (hasComma) {
-        std::memcpy(copy, token.data(), token.size());
-        std::replace(copy, copy + token.size(), ',', '.');
-        token = {copy, token.size()};
+    try {
+        if (numberFromToken(token, value)) return FieldFault::none;
+    } catch (const FloatTrap&) {
+        return FieldFault::overflow;
     }
+    if (token.find(',') == std::string_view::npos) return FieldFault::invalid;
+    char copy[kMaxTokenLength];
+    std::memcpy(copy, token.data(), token.size());
+    std::replace(copy, copy + token.size(), ',', '.');
+    token = {copy, token.size()};
     // Without --decimal-comma a comma is an error, named as what it is when a
     // point in its place would make a number.
-    const bool commaRefused = hasComma && !decimalComma;
     try {
         const bool isNumber = numberFromToken(token, value);
-        if (commaRefused) return isNumber ? FieldFault::decimalComma : FieldFault::invalid;
+        if (!decimalComma) return isNumber ? FieldFault::decimalComma : FieldFault::invalid;
         return isNumber ? FieldFault::none : FieldFault::invalid;
     } catch (const FloatTrap&) {
-        return commaRefused ? FieldFault::decimalComma : FieldFault::overflow;
+        return decimalComma ? FieldFault::overflow : FieldFault::decimalComma;
     }
 }
 

@@ -22,7 +22,10 @@ bool isCopiedLine(std::string_view line, char delimiter);
 std::size_t splitFields(std::string_view line, char delimiter, std::string_view* fields, std::size_t expected);
 
 // A field in double quotes, as some CSV exports write them, is read without them.
-std::string_view unquoted(std::string_view field);
+inline std::string_view unquoted(std::string_view field) {
+    if (field.size() >= 2 && field.front() == '"' && field.back() == '"') return field.substr(1, field.size() - 2);
+    return field;
+}
 
 void appendDecimal(TextBuffer& out, std::uint64_t n);
 
