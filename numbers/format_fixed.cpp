@@ -1,5 +1,6 @@
 #include "numbers/format_fixed.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -90,7 +91,22 @@ constexpr std::uint64_t kPowerOfTen64[] = {1u,
                                            1000000000000000u,
                                            10000000000000000u,
                                            100000000000000000u,
-                                           1000000000000000000u};
+                                           1000000000000000000u,
+                                           10000000000000000000u};
+
+// 2^64 / 10^(18 - n) rounded up, n = 1 .. 17; see keptByProduct.
+constexpr auto kMarginOfDigits = [] {
+    struct Table {
+        std::uint64_t value[18];
+        constexpr std::uint64_t operator[](std::size_t i) const { return value[i]; }
+    } t{};
+    for (std::size_t n = 1; n <= 17; ++n) {
+        const std::uint64_t divisor = kPowerOfTen64[18 - n];
+        // ceil(2^64 / d) = floor((2^64 - 1) / d) + 1 for a d that is no power of two
+        t.value[n] = ~std::uint64_t{0} / divisor + 1;
+    }
+    return t;
+}();
 
 // v / 10^k for k up to 18, each a division by a constant (a product) rather
 // than by a variable: the divisor repeats from field to field.
@@ -106,34 +122,81 @@ std::uint64_t divideByPowerOfTen(std::uint64_t v, std::size_t k) {
     }
 }
 
+// Eight digits of n < 10^8 as characters, the first in the lowest byte of a
+// little-endian word: the divisions by 10^4, 100 and 10 side by side in lanes.
+std::uint64_t eightDigits(std::uint64_t n) {
+    const std::uint64_t merged = (n / 10000) | ((n % 10000) << 32);
+    const std::uint64_t hundreds = ((merged * 10486) >> 20) & 0x0000007F0000007Fu;  // x / 100 for x < 10^4
+    const std::uint64_t pairs = hundreds | ((merged - hundreds * 100) << 16);
+    const std::uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000Fu;  // x / 10 for x < 100
+    return (tens | ((pairs - tens * 10) << 8)) + 0x3030303030303030u;
+}
+
 // The digit string's characters 0 .. last, rounded half up by the next one, as
-// one integer: the digits of round(m · 10^17) down to that position. Written
-// right to left, two at a time; the lead "0" is left out, as the digit string's is.
-std::size_t writeKeptDigits(char* out, bool negative, std::uint64_t scaled, std::size_t last, int decimals) {
+// one integer: the digits of round(m · 10^17) down to that position.
+std::uint64_t keptDigits(std::uint64_t scaled, std::size_t last) {
     const std::size_t dropped = DigitString::kLength - 1 - last;
     std::uint64_t kept = divideByPowerOfTen(scaled, dropped);
     if (dropped != 0 && scaled - kept * kPowerOfTen64[dropped] >= kPowerOfTen64[dropped] / 2) ++kept;
-    const std::size_t digits = kept >= kPowerOfTen64[last] ? last + 1 : last;
-    const std::size_t fraction = static_cast<std::size_t>(decimals);
-    const std::size_t length = (negative ? 1 : 0) + digits + (fraction > 0 ? 1 : 0);
-    char* p = out + length;
-    auto pairs = [&](std::size_t count) {
-        for (; count >= 2; count -= 2, kept /= 100) {
-            p -= 2;
-            std::memcpy(p, kDigitPairs + std::size_t{2} * (kept % 100), 2);
-        }
-        if (count == 1) {
-            *--p = static_cast<char>('0' + kept % 10);
-            kept /= 10;
-        }
-    };
-    if (fraction > 0) {
-        pairs(fraction);
-        *--p = '.';
+    return kept;
+}
+
+// The count of decimal digits of n, 0 for 0: the bit length times log10(2)
+// gives it or one more.
+std::size_t decimalLength(std::uint64_t n) {
+    const std::size_t guess = static_cast<std::size_t>(std::bit_width(n | 1)) * 1233 >> 12;
+    return guess + (n >= kPowerOfTen64[guess] ? 1 : 0);
+}
+
+// n < 10^count as exactly `count` digits at p (leading zeros included), eight
+// characters a store: the first store may reach 8 characters past the digits.
+void writeDigits(char* p, std::uint64_t n, std::size_t count) {
+    auto store = [&](std::uint64_t word) { std::memcpy(p, &word, 8); };
+    if (count > 16) {
+        const std::uint64_t top = n / 10000000000000000u;
+        n -= top * 10000000000000000u;
+        store(eightDigits(top) >> (8 * (24 - count)));
+        p += count - 16;
+        count = 16;
     }
-    pairs(digits - fraction);
-    if (negative) *--p = '-';
-    return length;
+    if (count > 8) {
+        const std::uint64_t high = n / 100000000u;
+        store(eightDigits(high) >> (8 * (16 - count)));
+        p += count - 8;
+        store(eightDigits(n - high * 100000000u));
+    } else if (count > 2) {
+        store(eightDigits(n) >> (8 * (8 - count)));
+    } else {
+        std::memcpy(p, kDigitPairs + 2 * n + (2 - count), 2);  // one or two of the pair "0n" or "nn"
+    }
+}
+
+// The kept digits as the field: `digits` of them (leading zeros included), the
+// point before the last `decimals`. `out` holds at least 39 + decimals
+// characters, and a field of at most 19 digits leaves 8 of them past its end
+// for the stores that reach beyond.
+std::size_t writeKeptDigits(char* out, bool negative, std::uint64_t kept, std::size_t digits, int decimals) {
+    const std::size_t fraction = static_cast<std::size_t>(decimals);
+    const std::size_t integer = digits - fraction;
+    char* p = out;
+    if (negative) *p++ = '-';
+    if constexpr (std::endian::native != std::endian::little) {
+        char* const end = p + digits + (fraction > 0 ? 1 : 0);
+        for (char* q = end; q-- > p; kept /= 10) {
+            if (fraction > 0 && q == p + integer) *q-- = '.';
+            *q = static_cast<char>('0' + kept % 10);
+        }
+        return static_cast<std::size_t>(end - out);
+    }
+    const std::uint64_t whole = divideByPowerOfTen(kept, fraction);
+    writeDigits(p, whole, integer);
+    p += integer;
+    if (fraction > 0) {
+        *p++ = '.';
+        writeDigits(p, kept - whole * kPowerOfTen64[fraction], fraction);
+        p += fraction;
+    }
+    return static_cast<std::size_t>(p - out);
 }
 
 // One digit before the point, `fractionDigits` after, a signed four-digit exponent.
@@ -214,6 +277,48 @@ bool fixed_field_detail::scaledByIntegers(double magnitude, ScaledMagnitude& sca
     return true;
 }
 
+// y = magnitude · 10^decimals exactly, as a 53-bit significand times a
+// 57-bit power of ten: the field's kept digits are y rounded half up, wherever y
+// lies farther from a half than the digit string's error. That string is
+// round(m · 10^17) after two or three roundings to 64 bits, within 0.75 of its
+// exact value; in units of y that is below 10^-(18 - W), W the field's digit
+// count max(digits of floor(y), decimals + 1), which bounds the string's "last".
+bool fixed_field_detail::keptByProduct(double magnitude, int decimals, std::uint64_t& kept) {
+    constexpr std::size_t kMostDigits = 17;
+    if (decimals < 0 || static_cast<std::size_t>(decimals) + 1 > kMostDigits) return false;
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(magnitude);
+    const int biased = static_cast<int>(bits >> 52);
+    if (biased == 0) {
+        kept = 0;
+        return bits == 0;  // a subnormal takes the digit string's route
+    }
+    const std::uint64_t significand = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+    const int shift = 1075 - biased;  // y = significand · 10^decimals / 2^shift
+    if (shift < 0 || shift > 127) return false;
+    const wide_detail::Unsigned128 y = multiplyWide(significand, kPowerOfTen64[decimals]);
+    // The whole part, and the first 64 bits of the fraction (those below move y
+    // by less than 2^-64, far inside the margin).
+    std::uint64_t whole, fraction;
+    if (shift >= 64) {
+        whole = shift == 64 ? y.high : y.high >> (shift - 64);
+        fraction = shift == 64 ? y.low : (y.high << (128 - shift)) | (y.low >> (shift - 64));
+    } else {
+        if (shift != 0 && (y.high >> shift) != 0) return false;  // 2^64 and beyond
+        whole = shift == 0 ? y.low : (y.high << (64 - shift)) | (y.low >> shift);
+        fraction = shift == 0 ? 0 : y.low << (64 - shift);
+        if (shift == 0 && y.high != 0) return false;
+    }
+    if (whole >= kPowerOfTen64[kMostDigits]) return false;
+    const std::size_t digits = std::max(decimalLength(whole), static_cast<std::size_t>(decimals) + 1);
+    // 2^64 · 10^-(18 - digits), rounded up: the least distance from a half that decides.
+    const std::uint64_t margin = kMarginOfDigits[digits];
+    constexpr std::uint64_t half = std::uint64_t{1} << 63;
+    const std::uint64_t fromHalf = fraction > half ? fraction - half : half - fraction;
+    if (fromHalf <= margin) return false;
+    kept = whole + (fraction > half ? 1 : 0);
+    return true;
+}
+
 std::size_t writeFixedField(char* out, double value, int width, int decimals) {
     if (decimals < 0) decimals = 0;
     std::uint64_t doubleBits;
@@ -227,12 +332,19 @@ std::size_t writeFixedField(char* out, double value, int width, int decimals) {
     const bool negative = (doubleBits >> 63) != 0;
 
     const double magnitude = negative ? -value : value;
+    std::uint64_t kept;
+    if (fixed_field_detail::keptByProduct(magnitude, decimals, kept)) {
+        const std::size_t digits = std::max(decimalLength(kept), static_cast<std::size_t>(decimals) + 1);
+        return padInPlace(out, writeKeptDigits(out, negative, kept, digits, decimals), width);
+    }
     fixed_field_detail::ScaledMagnitude scaled;
     if (!fixed_field_detail::scaledByIntegers(magnitude, scaled)) scaled = fixed_field_detail::scaledByExtended(magnitude);
     const int decimalExponent = scaled.decimalExponent;
     const std::size_t last = static_cast<std::size_t>(decimalExponent) + 1 + static_cast<std::size_t>(decimals);
     if (decimalExponent <= kLargestFixedExponent && last < DigitString::kLength) {
-        return padInPlace(out, writeKeptDigits(out, negative, scaled.digits, last, decimals), width);
+        const std::uint64_t kept = keptDigits(scaled.digits, last);
+        const std::size_t digits = kept >= kPowerOfTen64[last] ? last + 1 : last;  // the lead "0" left out
+        return padInPlace(out, writeKeptDigits(out, negative, kept, digits, decimals), width);
     }
     DigitString s = digitString(scaled.digits);
     if (decimalExponent > kLargestFixedExponent) {

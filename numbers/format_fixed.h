@@ -38,6 +38,10 @@ struct ScaledMagnitude {
 };
 ScaledMagnitude scaledByExtended(double magnitude);
 bool scaledByIntegers(double magnitude, ScaledMagnitude& scaled);
+// The field's digits (magnitude · 10^decimals rounded half up, as the digit
+// string's rounding gives it) straight from the exact product, where that
+// product lies far enough from a half; false elsewhere.
+bool keptByProduct(double magnitude, int decimals, std::uint64_t& kept);
 }  // namespace fixed_field_detail
 
 }  // namespace naroze

@@ -272,5 +272,53 @@ TEST(IntegerRoutes, FieldDigitsMatchTheExtendedStepsBitForBit) {
     EXPECT_GT(answered, count / 2);
 }
 
+// The field's kept digits as the digit string gives them, character by
+// character: the 19 digits of round(m · 10^17) up to "last", plus one where the
+// next character is 5 or more.
+bool keptByDigitString(double magnitude, int decimals, std::uint64_t& kept) {
+    const fixed_field_detail::ScaledMagnitude scaled = fixed_field_detail::scaledByExtended(magnitude);
+    const int last = scaled.decimalExponent + 1 + decimals;
+    if (last >= 18) return false;
+    char text[24];
+    std::snprintf(text, sizeof text, "%019llu", static_cast<unsigned long long>(scaled.digits));
+    kept = 0;
+    for (int i = 0; i <= last; ++i) kept = kept * 10 + static_cast<std::uint64_t>(text[i] - '0');
+    if (text[last + 1] >= '5') ++kept;
+    return true;
+}
+
+// Field values on and beside a half of their last decimal: a token ending in 5
+// one place further, read, then moved by a few units of its last bit.
+double besideHalfOfDecimal(SeededRandom& r, int decimals) {
+    const int integerDigits = 1 + static_cast<int>(r.below(static_cast<std::uint64_t>(17 - decimals)));
+    std::string token = std::to_string(randomDigits(r, integerDigits)) + ".";
+    for (int i = 0; i < decimals; ++i) token += static_cast<char>('0' + r.below(10));
+    token += '5';
+    double v = *numberFromToken(token);
+    for (std::uint64_t steps = r.below(4); steps > 0; --steps) v = std::nextafter(v, r.chance(50) ? 0.0 : INFINITY);
+    return v;
+}
+
+TEST(IntegerRoutes, FieldKeptDigitsFromTheProductMatchTheDigitString) {
+    SeededRandom r{20261220};
+    const long count = testing_support::scaledCount(kInputs);
+    long answered = 0, declined = 0;
+    for (long i = 0; i < count; ++i) {
+        const int decimals = static_cast<int>(r.below(17));
+        const double magnitude = r.chance(70) ? besideHalfOfDecimal(r, decimals) : fieldMagnitude(r);
+        if (!std::isfinite(magnitude)) continue;
+        std::uint64_t byProduct = 0, byString = 0;
+        if (!fixed_field_detail::keptByProduct(magnitude, decimals, byProduct)) {
+            ++declined;
+            continue;
+        }
+        ++answered;
+        ASSERT_TRUE(keptByDigitString(magnitude, decimals, byString)) << std::hexfloat << magnitude << " " << decimals;
+        ASSERT_EQ(byProduct, byString) << std::hexfloat << magnitude << " " << decimals;
+    }
+    EXPECT_GT(answered, count / 3);
+    EXPECT_GT(declined, count / 100);  // the margin was met, and left to the digit string
+}
+
 }  // namespace
 }  // namespace naroze
