@@ -110,7 +110,7 @@ constexpr auto kMarginOfDigits = [] {
 
 // v / 10^k for k up to 18, each a division by a constant (a product) rather
 // than by a variable: the divisor repeats from field to field.
-std::uint64_t divideByPowerOfTen(std::uint64_t v, std::size_t k) {
+[[gnu::always_inline]] inline std::uint64_t divideByPowerOfTen(std::uint64_t v, std::size_t k) {
     switch (k) {
 #define NAROZE_CASE(n) \
     case n: return v / kPowerOfTen64[n];
@@ -124,7 +124,7 @@ std::uint64_t divideByPowerOfTen(std::uint64_t v, std::size_t k) {
 
 // Eight digits of n < 10^8 as characters, the first in the lowest byte of a
 // little-endian word: the divisions by 10^4, 100 and 10 side by side in lanes.
-std::uint64_t eightDigits(std::uint64_t n) {
+[[gnu::always_inline]] inline std::uint64_t eightDigits(std::uint64_t n) {
     const std::uint64_t merged = (n / 10000) | ((n % 10000) << 32);
     const std::uint64_t hundreds = ((merged * 10486) >> 20) & 0x0000007F0000007Fu;  // x / 100 for x < 10^4
     const std::uint64_t pairs = hundreds | ((merged - hundreds * 100) << 16);
@@ -150,7 +150,7 @@ std::size_t decimalLength(std::uint64_t n) {
 
 // n < 10^count as exactly `count` digits at p (leading zeros included), eight
 // characters a store: the first store may reach 8 characters past the digits.
-void writeDigits(char* p, std::uint64_t n, std::size_t count) {
+[[gnu::always_inline]] inline void writeDigits(char* p, std::uint64_t n, std::size_t count) {
     auto store = [&](std::uint64_t word) { std::memcpy(p, &word, 8); };
     if (count > 16) {
         const std::uint64_t top = n / 10000000000000000u;

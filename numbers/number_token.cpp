@@ -66,6 +66,69 @@ constexpr std::uint64_t kTenToThe[] = {1, 10, 100, 1000, 10000, 100000, 1000000,
     return p;
 }
 
+// Eight digit values (0 to 9, the first in the lowest byte) as one integer.
+[[gnu::always_inline]] inline std::uint64_t eightDigitValue(std::uint64_t v) {
+    v = v * 10 + (v >> 8);
+    v = (((v & 0x000000FF000000FFu) * 0x000F424000000064u) + (((v >> 16) & 0x000000FF000000FFu) * 0x0000271000000001u)) >>
+        32;
+    return v & 0xFFFFFFFFu;
+}
+
+// Bit i set where byte i of the word (its digit value, the byte XOR '0') is no
+// digit: a high nibble, or a low one of 10 to 15. Exact for every byte.
+[[gnu::always_inline]] inline unsigned noDigitBits(std::uint64_t values) {
+    const std::uint64_t flags =
+        (values & 0xF0F0F0F0F0F0F0F0u) | (((values & 0x0F0F0F0F0F0F0F0Fu) + 0x0606060606060606u) & 0x1010101010101010u);
+    // Each byte's flags to one bit (its top), then to bit i: no carries between bytes.
+    const std::uint64_t tops = ((flags & 0x7F7F7F7F7F7F7F7Fu) + 0x7F7F7F7F7F7F7F7Fu) | flags;
+    return static_cast<unsigned>((((tops >> 7) & 0x0101010101010101u) * 0x0102040810204080u) >> 56);
+}
+
+// A token of 8 to 16 characters of digits with at most one point among them,
+// the common form, read from two words; any other leaves it to the grammar's
+// reading. Its value is digits · 10^exponent.
+[[gnu::always_inline]] inline bool shortDecimal(const char* p, std::size_t n, std::uint64_t& digits, int& exponent) {
+    if constexpr (std::endian::native != std::endian::little) return false;
+    if (n < 8 || n > 16) return false;
+    constexpr std::uint64_t kZeros = 0x3030303030303030u;
+    std::uint64_t low, high = 0;
+    std::memcpy(&low, p, 8);
+    low ^= kZeros;
+    unsigned marks = noDigitBits(low);
+    if (n > 8) {
+        std::memcpy(&high, p + n - 8, 8);
+        high = (high ^ kZeros) >> (8 * (16 - n));  // the bytes from 8 on, the shared ones shifted out
+        marks |= (noDigitBits(high) & ((1u << (n - 8)) - 1)) << 8;
+    }
+    std::size_t count = n;
+    exponent = 0;
+    if (marks != 0) {
+        const int at = std::countr_zero(marks);
+        if ((marks & (marks - 1)) != 0 || p[at] != '.') return false;
+        // The point's byte taken out, the bytes after it moved down by one.
+        if (at < 8) {
+            const std::uint64_t below = (std::uint64_t{1} << (8 * at)) - 1;
+            low = (low & below) | ((low >> 8) & ~below) | (high << 56);
+            high >>= 8;
+        } else {
+            const std::uint64_t below = (std::uint64_t{1} << (8 * (at - 8))) - 1;
+            high = (high & below) | ((high >> 8) & ~below);
+        }
+        --count;
+        exponent = -static_cast<int>(count - static_cast<std::size_t>(at));
+    }
+    if (count == 0) {
+        digits = 0;
+    } else if (count <= 8) {
+        digits = eightDigitValue(low << (8 * (8 - count)));  // leading zeros in the first bytes
+    } else {
+        const std::size_t first = count - 8;  // 1 to 8 digits before the last eight
+        const std::uint64_t lastEight = (low >> (8 * first)) | (count == 16 ? high : high << (8 * (8 - first)));
+        digits = eightDigitValue(low << (8 * (8 - first))) * 100000000u + eightDigitValue(lastEight);
+    }
+    return true;
+}
+
 // The digits as one integer, value * 10 + digit, each of the two operations
 // rounded to nearest in extended precision. Only reached for digit strings whose
 // value passes 2^64; the exact prefix is taken over as it is.
@@ -145,6 +208,14 @@ bool numberFromToken(std::string_view token, double& result) {
         ++p;
     }
     if (p == end) return false;
+
+    std::uint64_t shortDigits;
+    int shortExponent;
+    if (shortDecimal(p, static_cast<std::size_t>(end - p), shortDigits, shortExponent)) {
+        const double magnitude = shortDigits == 0 ? 0.0 : number_token_detail::scaledByIntegers(shortDigits, shortExponent);
+        result = negative ? -magnitude : magnitude;
+        return true;
+    }
 
     // The digits are gathered as they are scanned while they are at most 19,
     // which always stay below 2^64; past that they are gathered again, checked.

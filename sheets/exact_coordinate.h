@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cmath>
 #include <cstdint>
 
 namespace naroze::sheets {
@@ -10,7 +9,9 @@ namespace naroze::sheets {
 // the differences of two of them. The walk decides on these integers only.
 inline constexpr int kCoordinateShift = 30;
 
-inline std::int64_t exactCoordinate(double v) { return static_cast<std::int64_t>(std::ldexp(v, kCoordinateShift)); }
+// A product with a power of two is exact, as ldexp is, without its call.
+inline std::int64_t exactCoordinate(double v) { return static_cast<std::int64_t>(v * 0x1p30); }
+static_assert(0x1p30 == static_cast<double>(std::int64_t{1} << kCoordinateShift));
 
 inline constexpr std::int64_t exactMetres(std::int64_t metres) { return metres * (std::int64_t{1} << kCoordinateShift); }
 
