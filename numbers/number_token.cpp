@@ -123,7 +123,7 @@ constexpr std::uint64_t kTenToThe[] = {1, 10, 100, 1000, 10000, 100000, 1000000,
         digits = eightDigitValue(low << (8 * (8 - count)));  // leading zeros in the first bytes
     } else {
         const std::size_t first = count - 8;  // 1 to 8 digits before the last eight
-        const std::uint64_t lastEight = (low >> (8 * first)) | (count == 16 ? high : high << (8 * (8 - first)));
+        const std::uint64_t lastEight = first == 8 ? high : (low >> (8 * first)) | (high << (8 * (8 - first)));
         digits = eightDigitValue(low << (8 * (8 - first))) * 100000000u + eightDigitValue(lastEight);
     }
     return true;

@@ -183,6 +183,27 @@ TEST(IntegerRoutes, TokenValueMatchesTheExtendedStepBitForBit) {
     EXPECT_GT(twiceDiffers, count / 10000);
 }
 
+// The common token, digits with at most one point, read from two words, against
+// the same digits and exponent in the form that the digits are gathered from.
+TEST(IntegerRoutes, ShortDecimalTokenMatchesTheGatheredDigits) {
+    SeededRandom r{20261221};
+    const long count = testing_support::scaledCount(kInputs / 5);
+    for (long i = 0; i < count; ++i) {
+        const int length = 1 + static_cast<int>(r.below(18));
+        std::string digits;
+        for (int d = 0; d < length; ++d) digits += static_cast<char>('0' + (r.chance(20) ? 9 * r.below(2) : r.below(10)));
+        const std::size_t point = r.below(static_cast<std::uint64_t>(length) + 2);  // past the end: no point
+        std::string token = r.chance(30) ? "-" : "";
+        token += point <= digits.size() ? digits.substr(0, point) + "." + digits.substr(point) : digits;
+        const int fraction = point <= digits.size() ? static_cast<int>(digits.size() - point) : 0;
+        const std::string gathered = (token[0] == '-' ? "-" : "") + digits + "e" + std::to_string(-fraction);
+        double fromToken = 0, fromGathered = 0;
+        ASSERT_TRUE(numberFromToken(token, fromToken)) << token;
+        ASSERT_TRUE(numberFromToken(gathered, fromGathered)) << gathered;
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(fromToken), std::bit_cast<std::uint64_t>(fromGathered)) << token;
+    }
+}
+
 // The rounding steps one by one, against values whose rounding is known by
 // construction: ties go to the even neighbour, a hair beyond one goes away.
 TEST(IntegerRoutes, EachRoundingStepOnItsTies) {
