@@ -186,13 +186,20 @@ constexpr double kDoublePowerOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4};
 
 // 10^e = 5^e · 2^e, and 5^e is exact in 64 bits: the extended step is one
 // rounding of an exact product or quotient, which the integers give as well.
+// The cases of one operation, or none, inline where the token is read. Digits
+// below 2^53 without an exponent are exact in a double on every build.
+[[gnu::always_inline]] inline bool scaledOnce(std::uint64_t digits, int decimalExponent, double& value) {
+    if (digits >= (std::uint64_t{1} << 53)) return false;
+    value = static_cast<double>(static_cast<std::int64_t>(digits));
+    if (decimalExponent == 0) return true;
+    if (!kDoubleRoundsOnce || decimalExponent < -kLargestOnceRoundedQuotient || decimalExponent > 3) return false;
+    value = decimalExponent < 0 ? value / kDoublePowerOfTen[-decimalExponent] : value * kDoublePowerOfTen[decimalExponent];
+    return true;
+}
+
 double number_token_detail::scaledByIntegers(std::uint64_t digits, int decimalExponent) {
-    if (kDoubleRoundsOnce && digits < (std::uint64_t{1} << 53) && decimalExponent >= -kLargestOnceRoundedQuotient &&
-        decimalExponent <= 3) {
-        const double value = static_cast<double>(static_cast<std::int64_t>(digits));
-        return decimalExponent < 0 ? value / kDoublePowerOfTen[-decimalExponent]
-                                   : value * kDoublePowerOfTen[decimalExponent];
-    }
+    double once;
+    if (scaledOnce(digits, decimalExponent, once)) return once;
     const Rounded64 value = decimalExponent >= 0
                                 ? roundedProduct(digits, kPowerOfFive.value[decimalExponent], decimalExponent)
                                 : roundedQuotientByPowerOfFive(digits, -decimalExponent, decimalExponent);
@@ -212,7 +219,12 @@ bool numberFromToken(std::string_view token, double& result) {
     std::uint64_t shortDigits;
     int shortExponent;
     if (shortDecimal(p, static_cast<std::size_t>(end - p), shortDigits, shortExponent)) {
-        const double magnitude = shortDigits == 0 ? 0.0 : number_token_detail::scaledByIntegers(shortDigits, shortExponent);
+        double magnitude;
+        if (shortDigits == 0) {
+            magnitude = 0.0;  // a zero scaled by any power stays zero
+        } else if (!scaledOnce(shortDigits, shortExponent, magnitude)) {
+            magnitude = number_token_detail::scaledByIntegers(shortDigits, shortExponent);
+        }
         result = negative ? -magnitude : magnitude;
         return true;
     }
@@ -268,7 +280,8 @@ bool numberFromToken(std::string_view token, double& result) {
         value = Extended::fromUint64(0);  // a zero scaled by any power within the limits stays zero
     } else if (!beyondExact && decimalExponent >= -kLargestExactPowerOfFive &&
                decimalExponent <= kLargestExactPowerOfFive) {
-        const double magnitude = number_token_detail::scaledByIntegers(exact, decimalExponent);
+        double magnitude;
+        if (!scaledOnce(exact, decimalExponent, magnitude)) magnitude = number_token_detail::scaledByIntegers(exact, decimalExponent);
         result = negative ? -magnitude : magnitude;
         return true;
     } else if (!beyondExact && decimalExponent > -32 && decimalExponent < 32) {

@@ -191,7 +191,10 @@ TEST(IntegerRoutes, ShortDecimalTokenMatchesTheGatheredDigits) {
     for (long i = 0; i < count; ++i) {
         const int length = 1 + static_cast<int>(r.below(18));
         std::string digits;
-        for (int d = 0; d < length; ++d) digits += static_cast<char>('0' + (r.chance(20) ? 9 * r.below(2) : r.below(10)));
+        const bool zeros = r.chance(2);  // a zero with a sign and decimals: -0.0000000 is -0
+        for (int d = 0; d < length; ++d) {
+            digits += static_cast<char>('0' + (zeros ? 0 : r.chance(20) ? 9 * r.below(2) : r.below(10)));
+        }
         const std::size_t point = r.below(static_cast<std::uint64_t>(length) + 2);  // past the end: no point
         std::string token = r.chance(30) ? "-" : "";
         token += point <= digits.size() ? digits.substr(0, point) + "." + digits.substr(point) : digits;
