@@ -74,14 +74,11 @@ constexpr std::uint64_t kTenToThe[] = {1, 10, 100, 1000, 10000, 100000, 1000000,
     return v & 0xFFFFFFFFu;
 }
 
-// Bit i set where byte i of the word (its digit value, the byte XOR '0') is no
-// digit: a high nibble, or a low one of 10 to 15. Exact for every byte.
-[[gnu::always_inline]] inline unsigned noDigitBits(std::uint64_t values) {
-    const std::uint64_t flags =
-        (values & 0xF0F0F0F0F0F0F0F0u) | (((values & 0x0F0F0F0F0F0F0F0Fu) + 0x0606060606060606u) & 0x1010101010101010u);
-    // Each byte's flags to one bit (its top), then to bit i: no carries between bytes.
-    const std::uint64_t tops = ((flags & 0x7F7F7F7F7F7F7F7Fu) + 0x7F7F7F7F7F7F7F7Fu) | flags;
-    return static_cast<unsigned>((((tops >> 7) & 0x0101010101010101u) * 0x0102040810204080u) >> 56);
+// The top bit of each byte of the word (its digit value, the byte XOR '0') set
+// where it is no digit, a value of 10 or more; exact for every byte, as the sum
+// (v & 0x7F) + 0x76 stays within its byte.
+[[gnu::always_inline]] inline std::uint64_t noDigitTops(std::uint64_t values) {
+    return (((values & 0x7F7F7F7F7F7F7F7Fu) + 0x7676767676767676u) | values) & 0x8080808080808080u;
 }
 
 // A token of 8 to 16 characters of digits with at most one point among them,
@@ -94,17 +91,21 @@ constexpr std::uint64_t kTenToThe[] = {1, 10, 100, 1000, 10000, 100000, 1000000,
     std::uint64_t low, high = 0;
     std::memcpy(&low, p, 8);
     low ^= kZeros;
-    unsigned marks = noDigitBits(low);
+    const std::uint64_t lowMarks = noDigitTops(low);
+    std::uint64_t highMarks = 0;
     if (n > 8) {
         std::memcpy(&high, p + n - 8, 8);
         high = (high ^ kZeros) >> (8 * (16 - n));  // the bytes from 8 on, the shared ones shifted out
-        marks |= (noDigitBits(high) & ((1u << (n - 8)) - 1)) << 8;
+        highMarks = noDigitTops(high);
+        if (n < 16) highMarks &= (std::uint64_t{1} << (8 * (n - 8))) - 1;  // not the zeros shifted in
     }
     std::size_t count = n;
     exponent = 0;
-    if (marks != 0) {
-        const int at = std::countr_zero(marks);
-        if ((marks & (marks - 1)) != 0 || p[at] != '.') return false;
+    if ((lowMarks | highMarks) != 0) {
+        // One mark only, and that a point.
+        const std::uint64_t marks = lowMarks != 0 ? lowMarks : highMarks;
+        const int at = std::countr_zero(marks) / 8 + (lowMarks != 0 ? 0 : 8);
+        if ((marks & (marks - 1)) != 0 || (lowMarks != 0 && highMarks != 0) || p[at] != '.') return false;
         // The point's byte taken out, the bytes after it moved down by one.
         if (at < 8) {
             const std::uint64_t below = (std::uint64_t{1} << (8 * at)) - 1;
