@@ -10,8 +10,7 @@ namespace {
 
 constexpr std::int64_t kZoneWidth = 1'000'000;
 
-// The largest row and column of the 1:10 000 sheets.
-constexpr std::int64_t kLastRow = 999;
+// The largest column of the 1:10 000 sheets.
 constexpr std::int64_t kLastColumn = (kZoneWidth - kWestOffset - 1) / 8000;
 
 // The quarters of a sheet: 1 north-west, 2 north-east, 3 south-west, 4 south-east.
