@@ -49,6 +49,15 @@ const std::vector<std::string>& surveyTokens() {
     return tokens;
 }
 
+const std::vector<double>& surveyValues() {
+    static const std::vector<double> values = [] {
+        std::vector<double> v;
+        for (const std::string& token : surveyTokens()) v.push_back(*naroze::numberFromToken(token));
+        return v;
+    }();
+    return values;
+}
+
 void numberValueOfSurveyTokens(benchmark::State& state) {
     for (auto _ : state) {
         for (const std::string& token : surveyTokens()) benchmark::DoNotOptimize(naroze::numberFromToken(token));
@@ -88,8 +97,7 @@ BENCHMARK(scaling<naroze::number_token_detail::scaledByExtended>)->Name("scaling
 
 // A field's digits by each route, on the survey tokens' values.
 void fieldDigits(benchmark::State& state, bool byIntegers) {
-    std::vector<double> values;
-    for (const std::string& token : surveyTokens()) values.push_back(*naroze::numberFromToken(token));
+    const std::vector<double>& values = surveyValues();
     for (auto _ : state) {
         for (double v : values) {
             naroze::fixed_field_detail::ScaledMagnitude scaled;
@@ -107,8 +115,7 @@ BENCHMARK_CAPTURE(fieldDigits, byIntegers, true)->Name("fieldDigitsByIntegers");
 BENCHMARK_CAPTURE(fieldDigits, byExtended, false)->Name("fieldDigitsByExtended");
 
 void fixedFieldOfSurveyValues(benchmark::State& state) {
-    std::vector<double> values;
-    for (const std::string& token : surveyTokens()) values.push_back(*naroze::numberFromToken(token));
+    const std::vector<double>& values = surveyValues();
     char buffer[64];
     for (auto _ : state) {
         for (double v : values) {
@@ -121,8 +128,7 @@ void fixedFieldOfSurveyValues(benchmark::State& state) {
 BENCHMARK(fixedFieldOfSurveyValues);
 
 void toCharsOfSurveyValues(benchmark::State& state) {
-    std::vector<double> values;
-    for (const std::string& token : surveyTokens()) values.push_back(*naroze::numberFromToken(token));
+    const std::vector<double>& values = surveyValues();
     char buffer[64];
     for (auto _ : state) {
         for (double v : values) {
