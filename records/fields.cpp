@@ -106,18 +106,8 @@ void appendFieldCountFault(TextBuffer& out, std::size_t count, std::size_t expec
     out.append(")");
 }
 
-// The field's first 64 characters are the token, and a blank or control
-// character in them makes it invalid, as the number grammar has no place for one.
-// A comma is outside the number grammar: a token that reads as a number has
-// none, and only a token that does not is looked through for one.
-FieldFault readNumberField(std::string_view field, bool decimalComma, double& value) {
-    if (field.empty()) return FieldFault::empty;
-    std::string_view token = field.substr(0, kMaxTokenLength);
-    try {
-        if (numberFromToken(token, value)) return FieldFault::none;
-    } catch (const FloatTrap&) {
-        return FieldFault::overflow;
-    }
+// A token that reads as no number, looked through for a comma.
+FieldFault readFieldWithoutNumber(std::string_view token, bool decimalComma, double& value) {
     if (token.find(',') == std::string_view::npos) return FieldFault::invalid;
     char copy[kMaxTokenLength];
     std::memcpy(copy, token.data(), token.size());

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "extended/float_trap.h"
+#include "numbers/number_token.h"
 #include "records/record_format.h"
 #include "records/text_buffer.h"
 
@@ -35,8 +37,22 @@ void appendFieldCountFault(TextBuffer& out, std::size_t count, std::size_t expec
 
 enum class FieldFault { none, empty, invalid, decimalComma, overflow };
 
-// An unquoted field read as the dialogue reads a typed number.
-FieldFault readNumberField(std::string_view field, bool decimalComma, double& value);
+FieldFault readFieldWithoutNumber(std::string_view token, bool decimalComma, double& value);
+
+// An unquoted field read as the dialogue reads a typed number. The field's first
+// 64 characters are the token, and a blank or control character in them makes it
+// invalid, as the number grammar has no place for one. A comma is outside the
+// grammar: only a token that reads as no number is looked through for one.
+inline FieldFault readNumberField(std::string_view field, bool decimalComma, double& value) {
+    if (field.empty()) return FieldFault::empty;
+    const std::string_view token = field.substr(0, kMaxTokenLength);
+    try {
+        if (numberFromToken(token, value)) return FieldFault::none;
+    } catch (const FloatTrap&) {
+        return FieldFault::overflow;
+    }
+    return readFieldWithoutNumber(token, decimalComma, value);
+}
 
 // The fault of field `index` (counted from 0) as a failed record's answer.
 void appendFieldFault(TextBuffer& out, FieldFault fault, std::size_t index);
