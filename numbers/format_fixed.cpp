@@ -8,6 +8,7 @@
 
 #include "extended/extended.h"
 #include "numbers/powers_of_ten_table.h"
+#include "numbers/hot_inline.h"
 #include "numbers/rounded_scaling.h"
 
 namespace naroze {
@@ -110,7 +111,10 @@ constexpr auto kMarginOfDigits = [] {
 
 // v / 10^k for k up to 18, each a division by a constant (a product) rather
 // than by a variable: the divisor repeats from field to field.
-[[gnu::always_inline]] inline std::uint64_t divideByPowerOfTen(std::uint64_t v, std::size_t k) {
+NAROZE_HOT_INLINE std::uint64_t divideByPowerOfTen(std::uint64_t v, std::size_t k) {
+#if defined(__EMSCRIPTEN__)
+    return v / kPowerOfTen64[k];  // WebAssembly divides by a constant no faster
+#else
     switch (k) {
 #define NAROZE_CASE(n) \
     case n: return v / kPowerOfTen64[n];
@@ -120,11 +124,12 @@ constexpr auto kMarginOfDigits = [] {
 #undef NAROZE_CASE
     default: return v;
     }
+#endif
 }
 
 // Eight digits of n < 10^8 as characters, the first in the lowest byte of a
 // little-endian word: the divisions by 10^4, 100 and 10 side by side in lanes.
-[[gnu::always_inline]] inline std::uint64_t eightDigits(std::uint64_t n) {
+NAROZE_HOT_INLINE std::uint64_t eightDigits(std::uint64_t n) {
     const std::uint64_t merged = (n / 10000) | ((n % 10000) << 32);
     const std::uint64_t hundreds = ((merged * 10486) >> 20) & 0x0000007F0000007Fu;  // x / 100 for x < 10^4
     const std::uint64_t pairs = hundreds | ((merged - hundreds * 100) << 16);
@@ -150,7 +155,7 @@ std::size_t decimalLength(std::uint64_t n) {
 
 // n < 10^count as exactly `count` digits at p (leading zeros included), eight
 // characters a store: the first store may reach 8 characters past the digits.
-[[gnu::always_inline]] inline void writeDigits(char* p, std::uint64_t n, std::size_t count) {
+NAROZE_HOT_INLINE void writeDigits(char* p, std::uint64_t n, std::size_t count) {
     auto store = [&](std::uint64_t word) { std::memcpy(p, &word, 8); };
     if (count > 16) {
         const std::uint64_t top = n / 10000000000000000u;
@@ -251,7 +256,8 @@ fixed_field_detail::ScaledMagnitude fixed_field_detail::scaledByExtended(double 
 // The steps of the extended route where each is exact before its one rounding:
 // 10^k and 10^17 are 5^k · 2^k and 5^17 · 2^17, with 5^k exact in 64 bits.
 bool fixed_field_detail::scaledByIntegers(double magnitude, ScaledMagnitude& scaled) {
-    const std::uint64_t bits = std::bit_cast<std::uint64_t>(magnitude);
+    std::uint64_t bits;
+    std::memcpy(&bits, &magnitude, sizeof bits);
     const int biased = static_cast<int>(bits >> 52);
     if (biased == 0) {  // zero, or a subnormal, which the extended route takes
         scaled = {0, 0};
@@ -286,7 +292,8 @@ bool fixed_field_detail::scaledByIntegers(double magnitude, ScaledMagnitude& sca
 bool fixed_field_detail::keptByProduct(double magnitude, int decimals, std::uint64_t& kept) {
     constexpr std::size_t kMostDigits = 17;
     if (decimals < 0 || static_cast<std::size_t>(decimals) + 1 > kMostDigits) return false;
-    const std::uint64_t bits = std::bit_cast<std::uint64_t>(magnitude);
+    std::uint64_t bits;
+    std::memcpy(&bits, &magnitude, sizeof bits);
     const int biased = static_cast<int>(bits >> 52);
     if (biased == 0) {
         kept = 0;

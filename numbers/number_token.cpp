@@ -6,6 +6,7 @@
 
 #include "extended/float_trap.h"
 #include "numbers/powers_of_ten_table.h"
+#include "numbers/hot_inline.h"
 #include "numbers/rounded_scaling.h"
 
 namespace naroze {
@@ -67,7 +68,7 @@ constexpr std::uint64_t kTenToThe[] = {1, 10, 100, 1000, 10000, 100000, 1000000,
 }
 
 // Eight digit values (0 to 9, the first in the lowest byte) as one integer.
-[[gnu::always_inline]] inline std::uint64_t eightDigitValue(std::uint64_t v) {
+NAROZE_HOT_INLINE std::uint64_t eightDigitValue(std::uint64_t v) {
     v = v * 10 + (v >> 8);
     v = (((v & 0x000000FF000000FFu) * 0x000F424000000064u) + (((v >> 16) & 0x000000FF000000FFu) * 0x0000271000000001u)) >>
         32;
@@ -77,14 +78,14 @@ constexpr std::uint64_t kTenToThe[] = {1, 10, 100, 1000, 10000, 100000, 1000000,
 // The top bit of each byte of the word (its digit value, the byte XOR '0') set
 // where it is no digit, a value of 10 or more; exact for every byte, as the sum
 // (v & 0x7F) + 0x76 stays within its byte.
-[[gnu::always_inline]] inline std::uint64_t noDigitTops(std::uint64_t values) {
+NAROZE_HOT_INLINE std::uint64_t noDigitTops(std::uint64_t values) {
     return (((values & 0x7F7F7F7F7F7F7F7Fu) + 0x7676767676767676u) | values) & 0x8080808080808080u;
 }
 
 // A token of 8 to 16 characters of digits with at most one point among them,
 // the common form, read from two words; any other leaves it to the grammar's
 // reading. Its value is digits · 10^exponent.
-[[gnu::always_inline]] inline bool shortDecimal(const char* p, std::size_t n, std::uint64_t& digits, int& exponent) {
+NAROZE_HOT_INLINE bool shortDecimal(const char* p, std::size_t n, std::uint64_t& digits, int& exponent) {
     if constexpr (std::endian::native != std::endian::little) return false;
     if (n < 8 || n > 16) return false;
     constexpr std::uint64_t kZeros = 0x3030303030303030u;
@@ -189,7 +190,7 @@ constexpr double kDoublePowerOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4};
 // rounding of an exact product or quotient, which the integers give as well.
 // The cases of one operation, or none, inline where the token is read. Digits
 // below 2^53 without an exponent are exact in a double on every build.
-[[gnu::always_inline]] inline bool scaledOnce(std::uint64_t digits, int decimalExponent, double& value) {
+NAROZE_HOT_INLINE bool scaledOnce(std::uint64_t digits, int decimalExponent, double& value) {
     if (digits >= (std::uint64_t{1} << 53)) return false;
     value = static_cast<double>(static_cast<std::int64_t>(digits));
     if (decimalExponent == 0) return true;

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "numbers/wide_product.h"
 
@@ -134,7 +135,9 @@ inline double roundedToDouble(Rounded64 v) {
     // The exponent field sits above the 52 stored bits: a carry out of them, from
     // 2^53 - 1 to 2^53, moves it on by one as it should.
     const std::uint64_t bits = (static_cast<std::uint64_t>(v.exponent + 63 + 1022) << 52) + m + (up & 1);
-    return std::bit_cast<double>(bits);
+    double value;
+    std::memcpy(&value, &bits, sizeof value);  // std::bit_cast is missing from the page's C++ library
+    return value;
 }
 
 // The value rounded to an integer, ties to even, for a value below 2^64.
