@@ -229,6 +229,21 @@ std::size_t writeExponentForm(char* out, bool negative, const DigitString& s, in
     return static_cast<std::size_t>(p + 4 - out);
 }
 
+// A non-negative finite double that is normal, as its 53-bit significand
+// (the leading one included) and biased exponent: value = significand · 2^(biased - 1075).
+struct NormalDouble {
+    std::uint64_t significand;
+    int biased;
+};
+
+bool normalDouble(double magnitude, NormalDouble& d) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &magnitude, sizeof bits);
+    d.biased = static_cast<int>(bits >> 52);
+    d.significand = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+    return d.biased != 0;
+}
+
 }  // namespace
 
 fixed_field_detail::ScaledMagnitude fixed_field_detail::scaledByExtended(double magnitude) {
@@ -256,15 +271,11 @@ fixed_field_detail::ScaledMagnitude fixed_field_detail::scaledByExtended(double 
 // The steps of the extended route where each is exact before its one rounding:
 // 10^k and 10^17 are 5^k · 2^k and 5^17 · 2^17, with 5^k exact in 64 bits.
 bool fixed_field_detail::scaledByIntegers(double magnitude, ScaledMagnitude& scaled) {
-    std::uint64_t bits;
-    std::memcpy(&bits, &magnitude, sizeof bits);
-    const int biased = static_cast<int>(bits >> 52);
-    if (biased == 0) {  // zero, or a subnormal, which the extended route takes
-        scaled = {0, 0};
-        return bits == 0;
-    }
-    const std::uint64_t significand = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
-    const int exponent = biased - 1075;
+    scaled = {0, 0};
+    NormalDouble d;
+    if (!normalDouble(magnitude, d)) return magnitude == 0;  // a subnormal takes the extended route
+    const std::uint64_t significand = d.significand;
+    const int biased = d.biased, exponent = biased - 1075;
     Rounded64 m{significand << 11, exponent - 11};
     int k = 0;
     if (magnitude >= 10) {
@@ -292,15 +303,11 @@ bool fixed_field_detail::scaledByIntegers(double magnitude, ScaledMagnitude& sca
 bool fixed_field_detail::keptByProduct(double magnitude, int decimals, std::uint64_t& kept) {
     constexpr std::size_t kMostDigits = 17;
     if (decimals < 0 || static_cast<std::size_t>(decimals) + 1 > kMostDigits) return false;
-    std::uint64_t bits;
-    std::memcpy(&bits, &magnitude, sizeof bits);
-    const int biased = static_cast<int>(bits >> 52);
-    if (biased == 0) {
-        kept = 0;
-        return bits == 0;  // a subnormal takes the digit string's route
-    }
-    const std::uint64_t significand = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
-    const int shift = 1075 - biased;  // y = significand · 10^decimals / 2^shift
+    kept = 0;
+    NormalDouble d;
+    if (!normalDouble(magnitude, d)) return magnitude == 0;  // a subnormal takes the digit string's route
+    const std::uint64_t significand = d.significand;
+    const int shift = 1075 - d.biased;  // y = significand · 10^decimals / 2^shift
     if (shift < 0 || shift > 127) return false;
     const wide_detail::Unsigned128 y = multiplyWide(significand, kPowerOfTen64[decimals]);
     // The whole part, and the first 64 bits of the fraction (those below move y

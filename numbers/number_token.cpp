@@ -199,13 +199,17 @@ NAROZE_HOT_INLINE bool scaledOnce(std::uint64_t digits, int decimalExponent, dou
     return true;
 }
 
-double number_token_detail::scaledByIntegers(std::uint64_t digits, int decimalExponent) {
-    double once;
-    if (scaledOnce(digits, decimalExponent, once)) return once;
+// The two roundings in integers, for non-zero digits.
+static double scaledByRoundings(std::uint64_t digits, int decimalExponent) {
     const Rounded64 value = decimalExponent >= 0
                                 ? roundedProduct(digits, kPowerOfFive.value[decimalExponent], decimalExponent)
                                 : roundedQuotientByPowerOfFive(digits, -decimalExponent, decimalExponent);
     return roundedToDouble(value);
+}
+
+double number_token_detail::scaledByIntegers(std::uint64_t digits, int decimalExponent) {
+    double once;
+    return scaledOnce(digits, decimalExponent, once) ? once : scaledByRoundings(digits, decimalExponent);
 }
 
 bool numberFromToken(std::string_view token, double& result) {
@@ -225,7 +229,7 @@ bool numberFromToken(std::string_view token, double& result) {
         if (shortDigits == 0) {
             magnitude = 0.0;  // a zero scaled by any power stays zero
         } else if (!scaledOnce(shortDigits, shortExponent, magnitude)) {
-            magnitude = number_token_detail::scaledByIntegers(shortDigits, shortExponent);
+            magnitude = scaledByRoundings(shortDigits, shortExponent);
         }
         result = negative ? -magnitude : magnitude;
         return true;
@@ -283,7 +287,7 @@ bool numberFromToken(std::string_view token, double& result) {
     } else if (!beyondExact && decimalExponent >= -kLargestExactPowerOfFive &&
                decimalExponent <= kLargestExactPowerOfFive) {
         double magnitude;
-        if (!scaledOnce(exact, decimalExponent, magnitude)) magnitude = number_token_detail::scaledByIntegers(exact, decimalExponent);
+        if (!scaledOnce(exact, decimalExponent, magnitude)) magnitude = scaledByRoundings(exact, decimalExponent);
         result = negative ? -magnitude : magnitude;
         return true;
     } else if (!beyondExact && decimalExponent > -32 && decimalExponent < 32) {
