@@ -180,7 +180,7 @@ NAROZE_HOT_INLINE void writeDigits(char* p, std::uint64_t n, std::size_t count) 
 // point before the last `decimals`. `out` holds at least 39 + decimals
 // characters, and a field of at most 19 digits leaves 8 of them past its end
 // for the stores that reach beyond.
-std::size_t writeKeptDigits(char* out, bool negative, std::uint64_t kept, std::size_t digits, int decimals) {
+NAROZE_HOT_INLINE std::size_t writeKeptDigits(char* out, bool negative, std::uint64_t kept, std::size_t digits, int decimals) {
     const std::size_t fraction = static_cast<std::size_t>(decimals);
     const std::size_t integer = digits - fraction;
     char* p = out;
@@ -192,6 +192,24 @@ std::size_t writeKeptDigits(char* out, bool negative, std::uint64_t kept, std::s
             *q = static_cast<char>('0' + kept % 10);
         }
         return static_cast<std::size_t>(end - out);
+    }
+    if (digits <= 16 && fraction <= 8) {
+        // The digits in one run, eight characters a store, then the fraction's
+        // characters moved on by one for the point.
+        auto store = [](char* at, std::uint64_t word) { std::memcpy(at, &word, 8); };
+        if (digits > 8) {
+            const std::uint64_t high = kept / 100000000u;
+            store(p, eightDigits(high) >> (8 * (16 - digits)));
+            store(p + digits - 8, eightDigits(kept - high * 100000000u));
+        } else {
+            store(p, eightDigits(kept) >> (8 * (8 - digits)));
+        }
+        if (fraction == 0) return static_cast<std::size_t>(p - out) + digits;
+        std::uint64_t fractionChars;
+        std::memcpy(&fractionChars, p + integer, 8);
+        store(p + integer + 1, fractionChars);
+        p[integer] = '.';
+        return static_cast<std::size_t>(p - out) + digits + 1;
     }
     const std::uint64_t whole = divideByPowerOfTen(kept, fraction);
     writeDigits(p, whole, integer);
@@ -300,7 +318,7 @@ bool fixed_field_detail::scaledByIntegers(double magnitude, ScaledMagnitude& sca
 // round(m · 10^17) after two or three roundings to 64 bits, within 0.75 of its
 // exact value; in units of y that is below 10^-(18 - W), W the field's digit
 // count max(digits of floor(y), decimals + 1), which bounds the string's "last".
-bool fixed_field_detail::keptByProduct(double magnitude, int decimals, std::uint64_t& kept) {
+NAROZE_HOT_INLINE bool keptFromProduct(double magnitude, int decimals, std::uint64_t& kept) {
     constexpr std::size_t kMostDigits = 17;
     if (decimals < 0 || static_cast<std::size_t>(decimals) + 1 > kMostDigits) return false;
     kept = 0;
@@ -333,24 +351,14 @@ bool fixed_field_detail::keptByProduct(double magnitude, int decimals, std::uint
     return true;
 }
 
-std::size_t writeFixedField(char* out, double value, int width, int decimals) {
-    if (decimals < 0) decimals = 0;
-    std::uint64_t doubleBits;
-    std::memcpy(&doubleBits, &value, sizeof doubleBits);
-    const int doubleExponent = static_cast<int>((doubleBits >> 52) & 0x7FF);
-    if (doubleExponent == 0x7FF) {
-        const std::string_view text = (doubleBits << 12) != 0 ? "Nan" : (doubleBits >> 63) != 0 ? "-Inf" : "+Inf";
-        text.copy(out, text.size());
-        return padInPlace(out, text.size(), width);
-    }
-    const bool negative = (doubleBits >> 63) != 0;
+bool fixed_field_detail::keptByProduct(double magnitude, int decimals, std::uint64_t& kept) {
+    return keptFromProduct(magnitude, decimals, kept);
+}
 
-    const double magnitude = negative ? -value : value;
-    std::uint64_t kept;
-    if (fixed_field_detail::keptByProduct(magnitude, decimals, kept)) {
-        const std::size_t digits = std::max(decimalLength(kept), static_cast<std::size_t>(decimals) + 1);
-        return padInPlace(out, writeKeptDigits(out, negative, kept, digits, decimals), width);
-    }
+// The field from the digit string, wherever the product leaves it: apart, so
+// that the common field's writing saves and restores no registers of its own.
+[[gnu::noinline]] static std::size_t writeFieldFromDigitString(char* out, bool negative, double magnitude, int width,
+                                                              int decimals) {
     fixed_field_detail::ScaledMagnitude scaled;
     if (!fixed_field_detail::scaledByIntegers(magnitude, scaled)) scaled = fixed_field_detail::scaledByExtended(magnitude);
     const int decimalExponent = scaled.decimalExponent;
@@ -388,6 +396,27 @@ std::size_t writeFixedField(char* out, double value, int width, int decimals) {
         }
     }
     return padInPlace(out, static_cast<std::size_t>(p - out), width);
+}
+
+std::size_t writeFixedField(char* out, double value, int width, int decimals) {
+    if (decimals < 0) decimals = 0;
+    std::uint64_t doubleBits;
+    std::memcpy(&doubleBits, &value, sizeof doubleBits);
+    const int doubleExponent = static_cast<int>((doubleBits >> 52) & 0x7FF);
+    if (doubleExponent == 0x7FF) {
+        const std::string_view text = (doubleBits << 12) != 0 ? "Nan" : (doubleBits >> 63) != 0 ? "-Inf" : "+Inf";
+        text.copy(out, text.size());
+        return padInPlace(out, text.size(), width);
+    }
+    const bool negative = (doubleBits >> 63) != 0;
+
+    const double magnitude = negative ? -value : value;
+    std::uint64_t kept;
+    if (keptFromProduct(magnitude, decimals, kept)) {
+        const std::size_t digits = std::max(decimalLength(kept), static_cast<std::size_t>(decimals) + 1);
+        return padInPlace(out, writeKeptDigits(out, negative, kept, digits, decimals), width);
+    }
+    return writeFieldFromDigitString(out, negative, magnitude, width, decimals);
 }
 
 std::string formatFixed(double value, int width, int decimals) {

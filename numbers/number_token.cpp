@@ -212,40 +212,22 @@ double number_token_detail::scaledByIntegers(std::uint64_t digits, int decimalEx
     return scaledOnce(digits, decimalExponent, once) ? once : scaledByRoundings(digits, decimalExponent);
 }
 
-bool numberFromToken(std::string_view token, double& result) {
-    const char* p = token.data();
-    const char* const end = p + token.size();
-    bool negative = false;
-    if (p != end && (*p == '+' || *p == '-')) {
-        negative = *p == '-';
-        ++p;
-    }
-    if (p == end) return false;
-
-    std::uint64_t shortDigits;
-    int shortExponent;
-    if (shortDecimal(p, static_cast<std::size_t>(end - p), shortDigits, shortExponent)) {
-        double magnitude;
-        if (shortDigits == 0) {
-            magnitude = 0.0;  // a zero scaled by any power stays zero
-        } else if (!scaledOnce(shortDigits, shortExponent, magnitude)) {
-            magnitude = scaledByRoundings(shortDigits, shortExponent);
-        }
-        result = negative ? -magnitude : magnitude;
-        return true;
-    }
-
+// Every token that the short reading leaves: the whole grammar, from the first
+// character after the sign. Apart, so that the common token's reading saves and
+// restores no registers of its own.
+[[gnu::noinline]] static bool numberByGrammar(const char* const tokenBegin, const char* p, const char* const end,
+                                              bool negative, double& result) {
     // The digits are gathered as they are scanned while they are at most 19,
     // which always stay below 2^64; past that they are gathered again, checked.
     std::uint64_t exact = 0;
     int budget = 19;
     const char* const integerBegin = p;
-    p = gatherDigits(p, end, token.data(), exact, budget);
+    p = gatherDigits(p, end, tokenBegin, exact, budget);
     const char* const integerEnd = p;
     const char* fractionBegin = p;
     if (p != end && *p == '.') {
         fractionBegin = ++p;
-        p = gatherDigits(p, end, token.data(), exact, budget);
+        p = gatherDigits(p, end, tokenBegin, exact, budget);
     }
     const int fractionDigits = static_cast<int>(p - fractionBegin);
     const char* const digitsEnd = p;
@@ -300,6 +282,27 @@ bool numberFromToken(std::string_view token, double& result) {
     }
     value = Extended::fromBits(withSign(value.bits(), negative));
     result = trapped::toDouble(value);
+    return true;
+}
+
+bool numberFromToken(std::string_view token, double& result) {
+    const char* p = token.data();
+    const char* const end = p + token.size();
+    bool negative = false;
+    if (p != end && (*p == '+' || *p == '-')) {
+        negative = *p == '-';
+        ++p;
+    }
+    if (p == end) return false;
+
+    std::uint64_t shortDigits;
+    int shortExponent;
+    double magnitude;
+    if (!shortDecimal(p, static_cast<std::size_t>(end - p), shortDigits, shortExponent) ||
+        !scaledOnce(shortDigits, shortExponent, magnitude)) {
+        return numberByGrammar(token.data(), p, end, negative, result);
+    }
+    result = negative ? -magnitude : magnitude;
     return true;
 }
 

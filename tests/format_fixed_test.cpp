@@ -70,5 +70,32 @@ TEST(FixedFieldWidths, OtherWidthsAndDecimals) {
     EXPECT_EQ(formatFixed(-7.25, 0, 1), "-7.3");
 }
 
+// The digits are written eight characters a store and the fraction's moved on
+// for the point: lengths on each side of 8 and 16 digits, 8 and 9 decimals, a
+// carry that adds a digit, a fraction that begins with zeros.
+TEST(FixedFieldWidths, DigitCountsAroundTheWordsOfEight) {
+    struct Case {
+        double value;
+        int decimals;
+        const char* field;
+    };
+    const Case cases[] = {
+        {12345678.0, 0, "12345678"},
+        {123456789.0, 0, "123456789"},
+        {1234567890123456.0, 0, "1234567890123456"},
+        {12345678901234568.0, 0, "12345678901234568"},
+        {0.5, 8, "0.50000000"},
+        {-0.125, 9, "-0.125000000"},
+        {1234567.25, 8, "1234567.25000000"},
+        {-12345678.5, 8, "-12345678.50000000"},
+        {99999999.996, 2, "100000000.00"},
+        {9999999.9996, 8, "9999999.99960000"},
+        {5508873.0625, 2, "5508873.06"},
+        {1.0009765625, 3, "1.001"},
+        {7.0, 1, "7.0"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(formatFixed(c.value, 0, c.decimals), c.field) << c.value;
+}
+
 }  // namespace
 }  // namespace naroze
