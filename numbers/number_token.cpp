@@ -89,16 +89,19 @@ NAROZE_HOT_INLINE bool shortDecimal(const char* p, std::size_t n, std::uint64_t&
     if constexpr (std::endian::native != std::endian::little) return false;
     if (n < 8 || n > 16) return false;
     constexpr std::uint64_t kZeros = 0x3030303030303030u;
-    std::uint64_t low, high = 0;
+    std::uint64_t low, last = 0, high = 0;
     std::memcpy(&low, p, 8);
     low ^= kZeros;
     const std::uint64_t lowMarks = noDigitTops(low);
     std::uint64_t highMarks = 0;
     if (n > 8) {
-        std::memcpy(&high, p + n - 8, 8);
-        high = (high ^ kZeros) >> (8 * (16 - n));  // the bytes from 8 on, the shared ones shifted out
+        std::memcpy(&last, p + n - 8, 8);
+        last ^= kZeros;
+        high = last >> (8 * (16 - n));  // the bytes from 8 on, the shared ones shifted out
         highMarks = noDigitTops(high);
         if (n < 16) highMarks &= (std::uint64_t{1} << (8 * (n - 8))) - 1;  // not the zeros shifted in
+    } else {
+        last = low;
     }
     std::size_t count = n;
     exponent = 0;
@@ -107,6 +110,16 @@ NAROZE_HOT_INLINE bool shortDecimal(const char* p, std::size_t n, std::uint64_t&
         const std::uint64_t marks = lowMarks != 0 ? lowMarks : highMarks;
         const int at = std::countr_zero(marks) / 8 + (lowMarks != 0 ? 0 : 8);
         if ((marks & (marks - 1)) != 0 || (lowMarks != 0 && highMarks != 0) || p[at] != '.') return false;
+        const std::size_t fraction = n - 1 - static_cast<std::size_t>(at);
+        if (at <= 8 && fraction <= 8) {
+            // At most eight digits on each side: the integer digits are the first
+            // word's lowest bytes, the fraction's the last word's highest.
+            const std::uint64_t integerDigits = at == 0 ? 0 : low << (8 * (8 - at));
+            const std::uint64_t fractionDigits = fraction == 0 ? 0 : last & (~std::uint64_t{0} << (8 * (8 - fraction)));
+            digits = eightDigitValue(integerDigits) * kTenToThe[fraction] + eightDigitValue(fractionDigits);
+            exponent = -static_cast<int>(fraction);
+            return true;
+        }
         // The point's byte taken out, the bytes after it moved down by one.
         if (at < 8) {
             const std::uint64_t below = (std::uint64_t{1} << (8 * at)) - 1;

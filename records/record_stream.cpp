@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -70,7 +71,11 @@ void answerLines(const std::string_view* lines, std::size_t count, std::uint64_t
             appendMessage(answers.messages, context.program, context.name, firstNumber + i, answers.output.since(start),
                           context.lineEnd);
         }
-        answers.output.append(context.lineEnd);
+        if (context.lineEnd.size() == 1) {
+            answers.output.append(context.lineEnd[0]);  // no call for one byte
+        } else {
+            answers.output.append(context.lineEnd);
+        }
     }
 }
 
@@ -82,7 +87,9 @@ public:
           answerer_(answerer),
           system_(system),
           lineEnd_(system.lineEnd()),
-          errorIsTerminal_(system.errorIsTerminal()) {}
+          errorIsTerminal_(system.errorIsTerminal()) {
+        out_.reserve(kOutputBlock + kReadBlock);  // grown once, not by doubling through the first block
+    }
 
     int all() {
         std::vector<std::string> inputs = options_.inputs;
@@ -132,7 +139,10 @@ private:
             return;
         }
         lineNumber_ = 0;
-        std::vector<char> buffer(kMaxLineLength + kReadBlock);
+        // Only the bytes read are looked at: the buffer is left unfilled.
+        constexpr std::size_t kBufferSize = kMaxLineLength + kReadBlock;
+        const std::unique_ptr<char[]> bufferBytes(new char[kBufferSize]);
+        char* const buffer = bufferBytes.get();
         std::vector<std::string_view> lines;
         std::size_t begin = 0, end = 0;
         std::size_t searched = 0;  // the bytes from begin on that hold no line end
@@ -141,9 +151,9 @@ private:
             lines.clear();
             // Only the bytes read since the last look: a line that arrives in
             // many small pieces is not searched again for each.
-            while (const void* found = std::memchr(buffer.data() + begin + searched, '\n', end - begin - searched)) {
-                const std::size_t lineEnd = static_cast<std::size_t>(static_cast<const char*>(found) - buffer.data());
-                const std::string_view line(buffer.data() + begin, lineEnd - begin);
+            while (const void* found = std::memchr(buffer + begin + searched, '\n', end - begin - searched)) {
+                const std::size_t lineEnd = static_cast<std::size_t>(static_cast<const char*>(found) - buffer);
+                const std::string_view line(buffer + begin, lineEnd - begin);
                 if (!discarding && withinLimit(line)) {
                     lines.push_back(line);
                 } else if (!discarding) {  // the lines before it come first
@@ -168,17 +178,17 @@ private:
             }
             // A line that arrives in small pieces is not moved again for each.
             if (begin != 0) {
-                std::memmove(buffer.data(), buffer.data() + begin, end - begin);
+                std::memmove(buffer, buffer + begin, end - begin);
                 end -= begin;
                 begin = 0;
             }
-            const InputStream::ReadResult r = opened.stream->read(buffer.data() + end, buffer.size() - end);
+            const InputStream::ReadResult r = opened.stream->read(buffer + end, kBufferSize - end);
             if (r.code != 0) {
                 unreadable(r.code);
                 return;
             }
             if (r.bytes == 0) {
-                const std::string_view last(buffer.data(), end);  // a last line without a line end
+                const std::string_view last(buffer, end);  // a last line without a line end
                 if (end > 0 && !discarding && withinLimit(last)) {
                     lines.assign(1, last);
                     answer(lines);
@@ -219,8 +229,15 @@ private:
         if (count == 0) return;
         const std::string_view* rest = lines.data() + first;
         const LinesContext context{answerer_, program_, name_, lineEnd_};
+        // The first half is written straight after the output so far; the second
+        // half's buffer is kept from run to run, grown once.
         Answers own;
-        Answers shared;
+        own.output = std::move(out_);
+        Answers& shared = shared_;
+        shared.output.clear();
+        shared.messages.clear();
+        shared.records = 0;
+        shared.anyFailed = false;
 #if NAROZE_RECORD_THREADS
         const std::size_t half = shareWork() && count >= kLinesWorthSharing ? count / 2 : count;
         std::exception_ptr sharedFailure;
@@ -242,7 +259,8 @@ private:
         answerLines(rest, count, lineNumber_ + 1, context, own);
 #endif
         lineNumber_ += count;
-        take(own);
+        out_ = std::move(own.output);
+        takeCounts(own);
         take(shared);
         progress();
     }
@@ -258,6 +276,10 @@ private:
 
     void take(const Answers& answers) {
         out_.append(answers.output.view());
+        takeCounts(answers);
+    }
+
+    void takeCounts(const Answers& answers) {
         errors_ += answers.messages;
         records_ += answers.records;
         anyFailed_ = anyFailed_ || answers.anyFailed;
@@ -341,6 +363,7 @@ private:
     std::string_view lineEnd_;
     bool errorIsTerminal_ = false;
     TextBuffer out_;
+    Answers shared_;
     std::string errors_;
     int outputCode_ = 0;
     std::string name_;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <utility>
 
 namespace naroze::records {
 
@@ -11,12 +12,26 @@ namespace naroze::records {
 // without a check and a call for every character.
 class TextBuffer {
 public:
+    TextBuffer() = default;
+    // A buffer moved from is empty, with no room.
+    TextBuffer(TextBuffer&& other) noexcept
+        : data_(std::move(other.data_)),
+          size_(std::exchange(other.size_, 0)),
+          capacity_(std::exchange(other.capacity_, 0)) {}
+    TextBuffer& operator=(TextBuffer&& other) noexcept {
+        data_ = std::move(other.data_);
+        size_ = std::exchange(other.size_, 0);
+        capacity_ = std::exchange(other.capacity_, 0);
+        return *this;
+    }
+
     // Space for at least `n` more bytes, to be taken with commit.
     char* room(std::size_t n) {
         if (capacity_ - size_ < n) grow(n);
         return data_.get() + size_;
     }
     void commit(std::size_t n) { size_ += n; }
+    void reserve(std::size_t n) { room(n); }
 
     void append(std::string_view text) {
         if (text.empty()) return;  // an empty view may have no data at all
