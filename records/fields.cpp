@@ -6,6 +6,7 @@
 
 #include "extended/float_trap.h"
 #include "numbers/format_fixed.h"
+#include "numbers/kept_field.h"
 #include "numbers/number_token.h"
 #include "records/blank_mask.h"
 
@@ -107,6 +108,8 @@ void appendFieldCountFault(TextBuffer& out, std::size_t count, std::size_t expec
 }
 
 // A token that reads as no number, looked through for a comma.
+namespace {
+
 FieldFault readFieldWithoutNumber(std::string_view token, bool decimalComma, double& value) {
     if (token.find(',') == std::string_view::npos) return FieldFault::invalid;
     char copy[kMaxTokenLength];
@@ -122,6 +125,17 @@ FieldFault readFieldWithoutNumber(std::string_view token, bool decimalComma, dou
     } catch (const FloatTrap&) {
         return decimalComma ? FieldFault::overflow : FieldFault::decimalComma;
     }
+}
+
+}  // namespace
+
+FieldFault readFieldByGrammar(std::string_view token, bool decimalComma, double& value) {
+    try {
+        if (numberFromToken(token, value)) return FieldFault::none;
+    } catch (const FloatTrap&) {
+        return FieldFault::overflow;
+    }
+    return readFieldWithoutNumber(token, decimalComma, value);
 }
 
 // A number too large for a double is the dialogue's overflow, as it reports it;
@@ -157,7 +171,13 @@ bool readNumberFields(const std::string_view* fields, std::size_t count, const R
 
 void appendCoordinate(TextBuffer& out, double value, const RecordFormat& format) {
     char* const field = out.room(fixedFieldCapacity(5, 17));
-    const std::size_t length = writeFixedField(field, value, 5, format.decimals);
+    std::size_t length;
+    if (kept_field::writeField(field, value, format.decimals, length)) {  // no blanks in front
+        if (format.decimalComma) std::replace(field, field + length, '.', ',');
+        out.commit(length);
+        return;
+    }
+    length = writeFixedField(field, value, 5, format.decimals);
     std::size_t start = 0;
     while (start < length && field[start] == ' ') ++start;
     if (start != 0) std::memmove(field, field + start, length - start);

@@ -4,8 +4,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "extended/float_trap.h"
+#include "numbers/hot_inline.h"
 #include "numbers/number_token.h"
+#include "numbers/short_number.h"
 #include "records/record_format.h"
 #include "records/text_buffer.h"
 
@@ -37,21 +38,18 @@ void appendFieldCountFault(TextBuffer& out, std::size_t count, std::size_t expec
 
 enum class FieldFault { none, empty, invalid, decimalComma, overflow };
 
-FieldFault readFieldWithoutNumber(std::string_view token, bool decimalComma, double& value);
+// A token that the short reading leaves: the whole grammar, then a comma's reading.
+FieldFault readFieldByGrammar(std::string_view token, bool decimalComma, double& value);
 
 // An unquoted field read as the dialogue reads a typed number. The field's first
 // 64 characters are the token, and a blank or control character in them makes it
 // invalid, as the number grammar has no place for one. A comma is outside the
 // grammar: only a token that reads as no number is looked through for one.
-inline FieldFault readNumberField(std::string_view field, bool decimalComma, double& value) {
+NAROZE_HOT_INLINE FieldFault readNumberField(std::string_view field, bool decimalComma, double& value) {
     if (field.empty()) return FieldFault::empty;
     const std::string_view token = field.substr(0, kMaxTokenLength);
-    try {
-        if (numberFromToken(token, value)) return FieldFault::none;
-    } catch (const FloatTrap&) {
-        return FieldFault::overflow;
-    }
-    return readFieldWithoutNumber(token, decimalComma, value);
+    if (short_number::value(token, value)) return FieldFault::none;
+    return readFieldByGrammar(token, decimalComma, value);
 }
 
 // The fault of field `index` (counted from 0) as a failed record's answer.
