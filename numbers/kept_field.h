@@ -136,7 +136,11 @@ NAROZE_HOT_INLINE std::size_t writeKeptDigits(char* out, bool negative, std::uin
         auto store = [](char* at, std::uint64_t word) { std::memcpy(at, &word, 8); };
         if (digits > 8) {
             const std::uint64_t high = kept / 100000000u;
-            store(p, eightDigits(high) >> (8 * (16 - digits)));
+            if (digits <= 10) {
+                std::memcpy(p, kDigitPairs + 2 * high + (10 - digits), 2);  // "0n" or "nn"; the next store covers a second byte too many
+            } else {
+                store(p, eightDigits(high) >> (8 * (16 - digits)));
+            }
             store(p + digits - 8, eightDigits(kept - high * 100000000u));
         } else {
             store(p, eightDigits(kept) >> (8 * (8 - digits)));

@@ -8,7 +8,6 @@
 #include "numbers/format_fixed.h"
 #include "numbers/kept_field.h"
 #include "numbers/number_token.h"
-#include "records/blank_mask.h"
 
 namespace naroze::records {
 namespace {
@@ -25,60 +24,21 @@ std::string_view trimmed(std::string_view s, char delimiter) {
 
 std::string_view trimmed(std::string_view s) { return trimmed(s, 0); }
 
-bool isCopiedLine(std::string_view line, char delimiter) {
-    // Most lines start with their first field.
-    if (!line.empty() && line[0] != ' ' && line[0] != '\t' && line[0] != '#' && line[0] != delimiter) return false;
+bool isCopiedLineFromItsStart(std::string_view line, char delimiter) {
     const std::string_view content = trimmed(line, 0);
     if (content.empty() || content.front() == '#') return true;
     const char padding[] = {delimiter, ' ', '\t'};
     return delimiter != 0 && content.find_first_not_of(std::string_view(padding, 3)) == std::string_view::npos;
 }
 
-std::size_t splitFields(std::string_view line, char delimiter, std::string_view* fields, std::size_t expected) {
+std::size_t splitDelimitedFields(std::string_view line, char delimiter, std::string_view* fields,
+                                 std::size_t expected) {
     std::size_t count = 0, significant = 0;
     auto keep = [&](std::string_view field) {
         if (count <= expected) fields[count] = field;
         ++count;
         if (count <= expected || !field.empty()) significant = count;
     };
-    if (delimiter == 0) {
-        // 64 bytes at a time, each block's fields from its mask of blanks: a field
-        // starts at a byte that is no blank after one that is, and ends at a blank
-        // after a byte that is not. Starts and ends take turns.
-        const char* const begin = line.data();
-        auto field = [&](std::size_t from, std::size_t to) {
-            if (count <= expected) fields[count] = {begin + from, to - from};
-            ++count;
-        };
-        std::size_t open = 0;
-        bool inField = false;
-        std::uint64_t carry = 1;  // the byte before the line counts as a blank
-        for (std::size_t block = 0; block < line.size(); block += 64) {
-            const std::size_t available = line.size() - block < 64 ? line.size() - block : 64;
-            const std::uint64_t blank = blankMask(begin, begin + block, available);
-            const std::uint64_t before = (blank << 1) | carry;
-            std::uint64_t starts = ~blank & before, ends = blank & ~before;
-            carry = blank >> 63;
-            if (inField) {
-                if (ends == 0) continue;
-                field(open, block + static_cast<std::size_t>(std::countr_zero(ends)));
-                ends &= ends - 1;
-                inField = false;
-            }
-            for (; starts != 0; starts &= starts - 1) {
-                const std::size_t from = block + static_cast<std::size_t>(std::countr_zero(starts));
-                if (ends == 0) {
-                    open = from;
-                    inField = true;
-                    break;
-                }
-                field(from, block + static_cast<std::size_t>(std::countr_zero(ends)));
-                ends &= ends - 1;
-            }
-        }
-        if (inField) field(open, line.size());
-        return count;  // no field here is empty
-    }
     for (;;) {
         const std::size_t at = line.find(delimiter);
         keep(trimmed(line.substr(0, at), delimiter));
@@ -184,8 +144,6 @@ void appendCoordinate(TextBuffer& out, double value, const RecordFormat& format)
     if (format.decimalComma) std::replace(field, field + length - start, '.', ',');
     out.commit(length - start);
 }
-
-char outputDelimiter(const RecordFormat& format) { return format.delimiter == 0 ? ' ' : format.delimiter; }
 
 void appendEchoedFields(TextBuffer& out, const std::string_view* fields, std::size_t count, const RecordFormat& format) {
     const char delimiter = outputDelimiter(format);

@@ -7,6 +7,7 @@
 #include "numbers/hot_inline.h"
 #include "numbers/number_token.h"
 #include "numbers/short_number.h"
+#include "records/blank_fields.h"
 #include "records/record_format.h"
 #include "records/text_buffer.h"
 
@@ -17,12 +18,21 @@ std::string_view trimmed(std::string_view s);
 
 // A blank line or a comment, copied as it is; with a delimiter, also a line of
 // delimiters and blanks only, as a spreadsheet writes an empty row.
-bool isCopiedLine(std::string_view line, char delimiter);
+bool isCopiedLineFromItsStart(std::string_view line, char delimiter);
+inline bool isCopiedLine(std::string_view line, char delimiter) {
+    // Most lines start with their first field.
+    if (!line.empty() && line[0] != ' ' && line[0] != '\t' && line[0] != '#' && line[0] != delimiter) return false;
+    return isCopiedLineFromItsStart(line, delimiter);
+}
 
 // Splits into fields, each without the blanks around it; keeps the first
 // `expected` + 1 in `fields` and returns how many there are, not counting empty
 // fields after the `expected`th (a spreadsheet pads its rows to its widest).
-std::size_t splitFields(std::string_view line, char delimiter, std::string_view* fields, std::size_t expected);
+std::size_t splitDelimitedFields(std::string_view line, char delimiter, std::string_view* fields,
+                                 std::size_t expected);
+inline std::size_t splitFields(std::string_view line, char delimiter, std::string_view* fields, std::size_t expected) {
+    return delimiter == 0 ? splitBlankFields(line, fields, expected) : splitDelimitedFields(line, delimiter, fields, expected);
+}
 
 // A field in double quotes, as some CSV exports write them, is read without them.
 inline std::string_view unquoted(std::string_view field) {
@@ -62,7 +72,7 @@ bool readNumberFields(const std::string_view* fields, std::size_t count, const R
 // A coordinate as the dialogue's result field, without its leading blanks.
 void appendCoordinate(TextBuffer& out, double value, const RecordFormat& format);
 
-char outputDelimiter(const RecordFormat& format);
+inline char outputDelimiter(const RecordFormat& format) { return format.delimiter == 0 ? ' ' : format.delimiter; }
 
 // The record's fields, each followed by the output delimiter.
 void appendEchoedFields(TextBuffer& out, const std::string_view* fields, std::size_t count, const RecordFormat& format);
