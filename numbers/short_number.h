@@ -36,59 +36,51 @@ NAROZE_HOT_INLINE std::uint64_t noDigitTops(std::uint64_t values) {
 NAROZE_HOT_INLINE bool shortDecimal(const char* p, std::size_t n, std::uint64_t& digits, int& exponent) {
     if constexpr (std::endian::native != std::endian::little) return false;
     if (n < 8 || n > 16) return false;
+    // The first eight characters and the last eight, which share 16 - n of them.
     constexpr std::uint64_t kZeros = 0x3030303030303030u;
-    std::uint64_t low, last = 0, high = 0;
+    std::uint64_t low, last;
     std::memcpy(&low, p, 8);
+    std::memcpy(&last, p + n - 8, 8);
     low ^= kZeros;
-    const std::uint64_t lowMarks = noDigitTops(low);
-    std::uint64_t highMarks = 0;
-    if (n > 8) {
-        std::memcpy(&last, p + n - 8, 8);
-        last ^= kZeros;
-        high = last >> (8 * (16 - n));  // the bytes from 8 on, the shared ones shifted out
-        highMarks = noDigitTops(high);
-        if (n < 16) highMarks &= (std::uint64_t{1} << (8 * (n - 8))) - 1;  // not the zeros shifted in
+    last ^= kZeros;
+    const std::uint64_t lowMarks = noDigitTops(low), lastMarks = noDigitTops(last);
+    if ((lowMarks | lastMarks) == 0) {
+        exponent = 0;
+        // The n - 8 digits before the last eight are the first word's lowest bytes.
+        digits = n == 8 ? eightDigitValue(low)
+                        : eightDigitValue(low << (8 * (16 - n))) * 100000000u + eightDigitValue(last);
+        return true;
+    }
+    // One mark only, and that a point: a mark in both words is one shared character.
+    if ((lowMarks & (lowMarks - 1)) != 0 || (lastMarks & (lastMarks - 1)) != 0) return false;
+    const std::size_t lastAt = n - 8 + static_cast<std::size_t>(std::countr_zero(lastMarks)) / 8;
+    const std::size_t at = lowMarks != 0 ? static_cast<std::size_t>(std::countr_zero(lowMarks)) / 8 : lastAt;
+    if ((lowMarks != 0 && lastMarks != 0 && at != lastAt) || p[at] != '.') return false;
+    const std::size_t fraction = n - 1 - at;
+    exponent = -static_cast<int>(fraction);
+    if (at <= 8 && fraction <= 8) {
+        // At most eight digits on each side: the integer digits are the first
+        // word's lowest bytes, the fraction's the last word's highest.
+        const std::uint64_t integerDigits = at == 0 ? 0 : low << (8 * (8 - at));
+        const std::uint64_t fractionDigits = fraction == 0 ? 0 : last & (~std::uint64_t{0} << (8 * (8 - fraction)));
+        digits = eightDigitValue(integerDigits) * kTenToThe[fraction] + eightDigitValue(fractionDigits);
+        return true;
+    }
+    // Nine digits or more on one side, so n > 9: the point's byte taken out of
+    // the sixteen, the bytes after it moved down by one, then the first n - 9
+    // digits and the last eight.
+    std::uint64_t high = last >> (8 * (16 - n));  // the characters from the ninth on
+    if (at < 8) {
+        const std::uint64_t below = (std::uint64_t{1} << (8 * at)) - 1;
+        low = (low & below) | ((low >> 8) & ~below) | (high << 56);
+        high >>= 8;
     } else {
-        last = low;
+        const std::uint64_t below = (std::uint64_t{1} << (8 * (at - 8))) - 1;
+        high = (high & below) | ((high >> 8) & ~below);
     }
-    std::size_t count = n;
-    exponent = 0;
-    if ((lowMarks | highMarks) != 0) {
-        // One mark only, and that a point.
-        const std::uint64_t marks = lowMarks != 0 ? lowMarks : highMarks;
-        const int at = std::countr_zero(marks) / 8 + (lowMarks != 0 ? 0 : 8);
-        if ((marks & (marks - 1)) != 0 || (lowMarks != 0 && highMarks != 0) || p[at] != '.') return false;
-        const std::size_t fraction = n - 1 - static_cast<std::size_t>(at);
-        if (at <= 8 && fraction <= 8) {
-            // At most eight digits on each side: the integer digits are the first
-            // word's lowest bytes, the fraction's the last word's highest.
-            const std::uint64_t integerDigits = at == 0 ? 0 : low << (8 * (8 - at));
-            const std::uint64_t fractionDigits = fraction == 0 ? 0 : last & (~std::uint64_t{0} << (8 * (8 - fraction)));
-            digits = eightDigitValue(integerDigits) * kTenToThe[fraction] + eightDigitValue(fractionDigits);
-            exponent = -static_cast<int>(fraction);
-            return true;
-        }
-        // The point's byte taken out, the bytes after it moved down by one.
-        if (at < 8) {
-            const std::uint64_t below = (std::uint64_t{1} << (8 * at)) - 1;
-            low = (low & below) | ((low >> 8) & ~below) | (high << 56);
-            high >>= 8;
-        } else {
-            const std::uint64_t below = (std::uint64_t{1} << (8 * (at - 8))) - 1;
-            high = (high & below) | ((high >> 8) & ~below);
-        }
-        --count;
-        exponent = -static_cast<int>(count - static_cast<std::size_t>(at));
-    }
-    if (count == 0) {
-        digits = 0;
-    } else if (count <= 8) {
-        digits = eightDigitValue(low << (8 * (8 - count)));  // leading zeros in the first bytes
-    } else {
-        const std::size_t first = count - 8;  // 1 to 8 digits before the last eight
-        const std::uint64_t lastEight = first == 8 ? high : (low >> (8 * first)) | (high << (8 * (8 - first)));
-        digits = eightDigitValue(low << (8 * (8 - first))) * 100000000u + eightDigitValue(lastEight);
-    }
+    const std::size_t first = n - 9;  // 1 to 7 digits before the last eight
+    const std::uint64_t lastEight = (low >> (8 * first)) | (high << (8 * (8 - first)));
+    digits = eightDigitValue(low << (8 * (8 - first))) * 100000000u + eightDigitValue(lastEight);
     return true;
 }
 

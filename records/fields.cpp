@@ -6,7 +6,6 @@
 
 #include "extended/float_trap.h"
 #include "numbers/format_fixed.h"
-#include "numbers/kept_field.h"
 #include "numbers/number_token.h"
 
 namespace naroze::records {
@@ -129,15 +128,9 @@ bool readNumberFields(const std::string_view* fields, std::size_t count, const R
     return true;
 }
 
-void appendCoordinate(TextBuffer& out, double value, const RecordFormat& format) {
+void appendCoordinateByPaddedField(TextBuffer& out, double value, const RecordFormat& format) {
     char* const field = out.room(fixedFieldCapacity(5, 17));
-    std::size_t length;
-    if (kept_field::writeField(field, value, format.decimals, length)) {  // no blanks in front
-        if (format.decimalComma) std::replace(field, field + length, '.', ',');
-        out.commit(length);
-        return;
-    }
-    length = writeFixedField(field, value, 5, format.decimals);
+    const std::size_t length = writeFixedField(field, value, 5, format.decimals);
     std::size_t start = 0;
     while (start < length && field[start] == ' ') ++start;
     if (start != 0) std::memmove(field, field + start, length - start);

@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <string_view>
 
+#include "numbers/format_fixed.h"
 #include "numbers/hot_inline.h"
+#include "numbers/kept_field.h"
 #include "numbers/number_token.h"
 #include "numbers/short_number.h"
 #include "records/blank_fields.h"
@@ -70,7 +72,19 @@ bool readNumberFields(const std::string_view* fields, std::size_t count, const R
                       TextBuffer& out);
 
 // A coordinate as the dialogue's result field, without its leading blanks.
-void appendCoordinate(TextBuffer& out, double value, const RecordFormat& format);
+void appendCoordinateByPaddedField(TextBuffer& out, double value, const RecordFormat& format);
+NAROZE_HOT_INLINE void appendCoordinate(TextBuffer& out, double value, const RecordFormat& format) {
+    char* const field = out.room(fixedFieldCapacity(5, 17));
+    std::size_t length;
+    if (!kept_field::writeField(field, value, format.decimals, length)) {
+        appendCoordinateByPaddedField(out, value, format);
+        return;
+    }
+    if (format.decimalComma) {  // no blanks in front to take off
+        for (std::size_t i = 0; i < length; ++i) field[i] = field[i] == '.' ? ',' : field[i];
+    }
+    out.commit(length);
+}
 
 inline char outputDelimiter(const RecordFormat& format) { return format.delimiter == 0 ? ' ' : format.delimiter; }
 

@@ -73,6 +73,23 @@ INSTANTIATE_TEST_SUITE_P(Grammar, InvalidToken,
                                          "1234567:", "1234567/", ":2345678", "/2345678", "12345678:",
                                          "1234567890123456789/", "1.234567:", "1e1234567:", "12345:78901234567"));
 
+// Tokens of 8 to 16 characters are read from their first and last eight, which
+// overlap: a second point or another mark in either part, or where they overlap.
+INSTANTIATE_TEST_SUITE_P(TwoWords, InvalidToken,
+                         testing::Values("1234.67.", "12.45.78", "1234567.8.", "123456.8.0123456", "1.3456789012345.",
+                                         "123456789.12345:", ":23456789.1234", "1234.678e", "1234567..", "12345.7/90",
+                                         "-1234567.8.", "123456789012345x", "1234567 9012"));
+
+// The same digits wherever the point falls, on either side of the eighth character.
+INSTANTIATE_TEST_SUITE_P(
+    TwoWords, ValidToken,
+    testing::Values(ValidCase{"12345678", 12345678}, ValidCase{"1234567.", 1234567}, ValidCase{".1234567", 0.1234567},
+                    ValidCase{"12345678.", 12345678}, ValidCase{"123456789.1", 123456789.1},
+                    ValidCase{"1.234567890123", 1.234567890123}, ValidCase{"12345678.12345678", 12345678.12345678},
+                    ValidCase{"123456789012345.", 123456789012345}, ValidCase{".123456789012345", 0.123456789012345},
+                    ValidCase{"1234567890123456", 1234567890123456}, ValidCase{"-123456789.1234", -123456789.1234},
+                    ValidCase{"00000000.0000001", 1e-7}, ValidCase{"-0000.0000", -0.0}));
+
 TEST(OverflowingToken, RaisesOverflow) {
     for (const char* token : {"1e309", "-1e309", "1.8e308", "1e5119", "99999999999999999999e5100", "1e4932"}) {
         try {
