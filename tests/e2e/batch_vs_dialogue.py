@@ -46,15 +46,28 @@ def records(count):
     return out
 
 
+def outcome(p):
+    """The two coordinates, or the class of the failure; None for a run that gave neither."""
+    if p.returncode == 0:
+        x = re.search(rb"X= *(\S+)m\r\n", p.stdout)
+        y = re.search(rb"Y= *(\S+)m\r\n", p.stdout)
+        return f"{x.group(1).decode()} {y.group(1).decode()}" if x and y else None
+    # An emulator may write lines of its own before the program's.
+    failure = re.search(rb"^Exception (\w+) ", p.stderr, re.M)
+    return failure.group(1).decode() if failure else None
+
+
 def dialogue(command, record):
     xa, ya, xb, yb, axis, known = record
     answers = "\r\n".join([xa, ya, xb, yb, axis, known, ""]) + "\r\n"
-    p = subprocess.run(shlex.split(command), input=answers.encode(), capture_output=True, timeout=60)
-    if p.returncode == 0:
-        x = re.search(rb"X= *(\S+)m\r\n", p.stdout).group(1).decode()
-        y = re.search(rb"Y= *(\S+)m\r\n", p.stdout).group(1).decode()
-        return f"{x} {y}"
-    return re.match(rb"Exception (\w+) ", p.stderr).group(1).decode()
+    # A run that gives neither answer is tried once more, as an emulator's start
+    # fails now and then; twice is the program's own fault, shown in full.
+    for _ in range(2):
+        p = subprocess.run(shlex.split(command), input=answers.encode(), capture_output=True, timeout=60)
+        result = outcome(p)
+        if result is not None:
+            return result
+    return f"no answer (exit {p.returncode}; output {p.stdout[-200:]!r}; errors {p.stderr[-300:]!r})"
 
 
 def main():
