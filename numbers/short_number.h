@@ -8,6 +8,10 @@
 
 #include "numbers/hot_inline.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // The common number token's value, inline where records are read: a token of 8
 // to 16 characters of digits with at most one point, whose value takes one
 // double operation or none. Every other token is left to the whole grammar.
@@ -21,6 +25,27 @@ NAROZE_HOT_INLINE std::uint64_t eightDigitValue(std::uint64_t v) {
     v = (((v & 0x000000FF000000FFu) * 0x000F424000000064u) + (((v >> 16) & 0x000000FF000000FFu) * 0x0000271000000001u)) >>
         32;
     return v & 0xFFFFFFFFu;
+}
+
+// The values of two words of eight digit values each, as eightDigitValue gives
+// them: with SSE2, side by side, the pairs, fours and eights each in one
+// multiply-add of 16-bit lanes (no sum passes 99999999 < 2^31).
+NAROZE_HOT_INLINE void twoEightDigitValues(std::uint64_t first, std::uint64_t second, std::uint64_t& firstValue,
+                                           std::uint64_t& secondValue) {
+#if defined(__SSE2__)
+    const __m128i bytes = _mm_set_epi64x(static_cast<long long>(second), static_cast<long long>(first));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i tensAndOnes = _mm_set1_epi32((1 << 16) | 10);  // the earlier digit of a pair in the lower lane
+    const __m128i pairs = _mm_packs_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(bytes, zero), tensAndOnes),
+                                          _mm_madd_epi16(_mm_unpackhi_epi8(bytes, zero), tensAndOnes));
+    const __m128i fours = _mm_madd_epi16(pairs, _mm_set1_epi32((1 << 16) | 100));
+    const __m128i eights = _mm_madd_epi16(_mm_packs_epi32(fours, fours), _mm_set1_epi32((1 << 16) | 10000));
+    firstValue = static_cast<std::uint32_t>(_mm_cvtsi128_si32(eights));
+    secondValue = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(eights, 4)));
+#else
+    firstValue = eightDigitValue(first);
+    secondValue = eightDigitValue(second);
+#endif
 }
 
 // The top bit of each byte of the word (its digit value, the byte XOR '0') set
@@ -47,8 +72,9 @@ NAROZE_HOT_INLINE bool shortDecimal(const char* p, std::size_t n, std::uint64_t&
     if ((lowMarks | lastMarks) == 0) {
         exponent = 0;
         // The n - 8 digits before the last eight are the first word's lowest bytes.
-        digits = n == 8 ? eightDigitValue(low)
-                        : eightDigitValue(low << (8 * (16 - n))) * 100000000u + eightDigitValue(last);
+        std::uint64_t head, lastEight;
+        twoEightDigitValues(n == 8 ? 0 : low << (8 * (16 - n)), last, head, lastEight);
+        digits = head * 100000000u + lastEight;
         return true;
     }
     // One mark only, and that a point: a mark in both words is one shared character.
@@ -63,7 +89,9 @@ NAROZE_HOT_INLINE bool shortDecimal(const char* p, std::size_t n, std::uint64_t&
         // word's lowest bytes, the fraction's the last word's highest.
         const std::uint64_t integerDigits = at == 0 ? 0 : low << (8 * (8 - at));
         const std::uint64_t fractionDigits = fraction == 0 ? 0 : last & (~std::uint64_t{0} << (8 * (8 - fraction)));
-        digits = eightDigitValue(integerDigits) * kTenToThe[fraction] + eightDigitValue(fractionDigits);
+        std::uint64_t integerValue, fractionValue;
+        twoEightDigitValues(integerDigits, fractionDigits, integerValue, fractionValue);
+        digits = integerValue * kTenToThe[fraction] + fractionValue;
         return true;
     }
     // Nine digits or more on one side, so n > 9: the point's byte taken out of
