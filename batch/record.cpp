@@ -54,6 +54,9 @@ LineKind answerLine(std::string_view line, const RecordFormat& format, TextBuffe
     }
 
     double numbers[kFieldCount] = {};
+#if !defined(__EMSCRIPTEN__)  // the page is built for size
+#pragma GCC unroll 6           // each field's checks decided at compile time
+#endif
     for (std::size_t i = 0; i < kFieldCount; ++i) {
         const std::string_view field = unquoted(fields[i]);
         if (i == kAxisField) {
