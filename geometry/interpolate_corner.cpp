@@ -1,5 +1,7 @@
 #include "geometry/interpolate_corner.h"
 
+#include <cmath>
+
 #include "extended/float_trap.h"
 
 namespace naroze {
@@ -9,6 +11,16 @@ namespace {
 // in exactly this order.
 double alongLine(double knownA, double otherA, double knownB, double otherB, double known) {
     using namespace trapped;
+    if (std::isfinite(knownA) && std::isfinite(otherA) && std::isfinite(knownB) && std::isfinite(otherB) &&
+        std::isfinite(known)) {
+        // Differences of finite doubles stay below 2^1025 and, when not zero, above
+        // 2^-1075; their quotient, the product and the sum stay below 2^3125, far
+        // inside the extended range. Only the division and the store can trap.
+        const Extended a = Extended::fromDouble(knownA), o = Extended::fromDouble(otherA);
+        const Extended offset = Extended::fromDouble(known) - a;
+        const Extended slope = divide(Extended::fromDouble(otherB) - o, Extended::fromDouble(knownB) - a);
+        return toDouble(offset * slope + o);
+    }
     const Extended offset = subtract(Extended::fromDouble(known), Extended::fromDouble(knownA));
     const Extended numerator = subtract(Extended::fromDouble(otherB), Extended::fromDouble(otherA));
     const Extended denominator = subtract(Extended::fromDouble(knownB), Extended::fromDouble(knownA));
