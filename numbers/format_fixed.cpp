@@ -156,7 +156,8 @@ bool fixed_field_detail::scaledByIntegers(double magnitude, ScaledMagnitude& sca
 }
 
 bool fixed_field_detail::keptByProduct(double magnitude, int decimals, std::uint64_t& kept) {
-    return keptFromProduct(magnitude, decimals, kept);
+    std::size_t digits;
+    return keptFromProduct(magnitude, decimals, kept, digits);
 }
 
 // The field from the digit string, wherever the product leaves it: apart, so

@@ -185,10 +185,13 @@ NAROZE_HOT_INLINE bool normalDouble(double magnitude, NormalDouble& d) {
 // round(m · 10^17) after two or three roundings to 64 bits, within 0.75 of its
 // exact value; in units of y that is below 10^-(18 - W), W the field's digit
 // count max(digits of floor(y), decimals + 1), which bounds the string's "last".
-NAROZE_HOT_INLINE bool keptFromProduct(double magnitude, int decimals, std::uint64_t& kept) {
+// `fieldDigits` is the count of digits that the field writes, max(digits of the
+// kept digits, decimals + 1).
+NAROZE_HOT_INLINE bool keptFromProduct(double magnitude, int decimals, std::uint64_t& kept, std::size_t& fieldDigits) {
     constexpr std::size_t kMostDigits = 17;
     if (decimals < 0 || static_cast<std::size_t>(decimals) + 1 > kMostDigits) return false;
     kept = 0;
+    fieldDigits = static_cast<std::size_t>(decimals) + 1;
     NormalDouble d;
     if (!normalDouble(magnitude, d)) return magnitude == 0;  // a subnormal takes the digit string's route
     const std::uint64_t significand = d.significand;
@@ -208,13 +211,16 @@ NAROZE_HOT_INLINE bool keptFromProduct(double magnitude, int decimals, std::uint
         if (shift == 0 && y.high != 0) return false;
     }
     if (whole >= kPowerOfTen64[kMostDigits]) return false;
-    const std::size_t digits = std::max(decimalLength(whole), static_cast<std::size_t>(decimals) + 1);
+    const std::size_t wholeDigits = decimalLength(whole);
+    const std::size_t digits = std::max(wholeDigits, fieldDigits);
     // 2^64 · 10^-(18 - digits), rounded up: the least distance from a half that decides.
     const std::uint64_t margin = kMarginOfDigits[digits];
     constexpr std::uint64_t half = std::uint64_t{1} << 63;
     const std::uint64_t fromHalf = fraction > half ? fraction - half : half - fraction;
     if (fromHalf <= margin) return false;
     kept = whole + (fraction > half ? 1 : 0);
+    const std::size_t keptLength = wholeDigits + (kept == kPowerOfTen64[wholeDigits] ? 1 : 0);  // 99 + 1 has three
+    fieldDigits = std::max(keptLength, fieldDigits);
     return true;
 }
 
@@ -225,8 +231,8 @@ NAROZE_HOT_INLINE bool writeField(char* out, double value, int decimals, std::si
     std::memcpy(&bits, &value, sizeof bits);
     const bool negative = (bits >> 63) != 0;
     std::uint64_t kept;
-    if (!keptFromProduct(negative ? -value : value, decimals, kept)) return false;  // also every NaN and infinity
-    const std::size_t digits = std::max(decimalLength(kept), static_cast<std::size_t>(decimals) + 1);
+    std::size_t digits;
+    if (!keptFromProduct(negative ? -value : value, decimals, kept, digits)) return false;  // also every NaN and infinity
     length = writeKeptDigits(out, negative, kept, digits, decimals);
     return true;
 }
