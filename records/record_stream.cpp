@@ -12,6 +12,7 @@
 #endif
 
 #include "extended/floating_point_mode.h"
+#include "records/line_ends.h"
 
 namespace naroze::records {
 namespace {
@@ -58,6 +59,11 @@ struct LinesContext {
 // The limit is of the line without its line end, however the line arrives.
 bool withinLimit(std::string_view line) {
     return line.size() - (line.ends_with('\r') ? 1 : 0) <= kMaxLineLength;
+}
+
+// A line is answered without the CR of a CR LF line end.
+std::string_view withoutCarriageReturn(std::string_view line) {
+    return line.ends_with('\r') ? line.substr(0, line.size() - 1) : line;
 }
 
 void answerLines(const std::string_view* lines, std::size_t count, std::uint64_t firstNumber,
@@ -151,11 +157,12 @@ private:
             lines.clear();
             // Only the bytes read since the last look: a line that arrives in
             // many small pieces is not searched again for each.
-            while (const void* found = std::memchr(buffer + begin + searched, '\n', end - begin - searched)) {
-                const std::size_t lineEnd = static_cast<std::size_t>(static_cast<const char*>(found) - buffer);
+            const std::size_t from = begin + searched;
+            forEachLineEnd(buffer + from, end - from, [&](std::size_t offset) {
+                const std::size_t lineEnd = from + offset;
                 const std::string_view line(buffer + begin, lineEnd - begin);
                 if (!discarding && withinLimit(line)) {
-                    lines.push_back(line);
+                    lines.push_back(withoutCarriageReturn(line));
                 } else if (!discarding) {  // the lines before it come first
                     answer(lines);
                     lines.clear();
@@ -163,8 +170,7 @@ private:
                 }
                 discarding = false;
                 begin = lineEnd + 1;
-                searched = 0;
-            }
+            });
             searched = end - begin;
             answer(lines);
             // A line end of CR LF may still come: only a longer piece is surely too long.
@@ -190,7 +196,7 @@ private:
             if (r.bytes == 0) {
                 const std::string_view last(buffer, end);  // a last line without a line end
                 if (end > 0 && !discarding && withinLimit(last)) {
-                    lines.assign(1, last);
+                    lines.assign(1, withoutCarriageReturn(last));
                     answer(lines);
                 } else if (end > 0 && !discarding) {
                     tooLong();
@@ -205,9 +211,6 @@ private:
     // Answers the lines in order; a long run is shared with a second thread,
     // each half into answers of its own, joined in order.
     void answer(std::vector<std::string_view>& lines) {
-        for (std::string_view& text : lines) {
-            if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-        }
         std::size_t first = 0;
         if (lineNumber_ == 0 && !lines.empty()) {
             std::string_view head = lines[0];
