@@ -58,15 +58,15 @@ LineKind answerLine(std::string_view line, const RecordFormat& format, TextBuffe
 #pragma GCC unroll 6           // each field's checks decided at compile time
 #endif
     for (std::size_t i = 0; i < kFieldCount; ++i) {
-        const std::string_view field = unquoted(fields[i]);
         if (i == kAxisField) {
-            if (field != "X" && field != "Y") {
-                appendAxisFault(out, field);
+            const std::string_view axis = unquoted(fields[i]);
+            if (axis != "X" && axis != "Y") {
+                appendAxisFault(out, axis);
                 return LineKind::failed;
             }
             continue;
         }
-        const FieldFault fault = readNumberField(field, format.decimalComma, numbers[i]);
+        const FieldFault fault = readNumberFromField(fields[i], format.decimalComma, numbers[i]);
         if (fault != FieldFault::none) {
             appendFieldFault(out, fault, i);
             return LineKind::failed;

@@ -116,10 +116,14 @@ void appendFieldFault(TextBuffer& out, FieldFault fault, std::size_t index) {
     }
 }
 
+FieldFault unquoteAndReadNumberField(std::string_view field, bool decimalComma, double& value) {
+    return readNumberField(unquoted(field), decimalComma, value);
+}
+
 bool readNumberFields(const std::string_view* fields, std::size_t count, const RecordFormat& format, double* values,
                       TextBuffer& out) {
     for (std::size_t i = 0; i < count; ++i) {
-        const FieldFault fault = readNumberField(unquoted(fields[i]), format.decimalComma, values[i]);
+        const FieldFault fault = readNumberFromField(fields[i], format.decimalComma, values[i]);
         if (fault != FieldFault::none) {
             appendFieldFault(out, fault, i);
             return false;

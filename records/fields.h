@@ -64,6 +64,14 @@ NAROZE_HOT_INLINE FieldFault readNumberField(std::string_view field, bool decima
     return readFieldByGrammar(token, decimalComma, value);
 }
 
+// A field as it stands in the record, in double quotes or not: a short number
+// has no quotes to take off, so it is read before the field is unquoted.
+FieldFault unquoteAndReadNumberField(std::string_view field, bool decimalComma, double& value);
+NAROZE_HOT_INLINE FieldFault readNumberFromField(std::string_view field, bool decimalComma, double& value) {
+    if (short_number::value(field, value)) return FieldFault::none;
+    return unquoteAndReadNumberField(field, decimalComma, value);
+}
+
 // The fault of field `index` (counted from 0) as a failed record's answer.
 void appendFieldFault(TextBuffer& out, FieldFault fault, std::size_t index);
 
