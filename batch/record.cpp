@@ -82,11 +82,8 @@ LineKind answerLine(std::string_view line, const RecordFormat& format, TextBuffe
         return LineKind::failed;
     }
 
-    const char delimiter = outputDelimiter(format);
     if (format.echo) appendEchoedFields(out, fields, kFieldCount, format);
-    appendCoordinate(out, found.x, format);
-    out.append(delimiter);
-    appendCoordinate(out, found.y, format);
+    appendPoint(out, found.x, found.y, format);
     return LineKind::answer;
 }
 

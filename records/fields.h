@@ -79,6 +79,8 @@ void appendFieldFault(TextBuffer& out, FieldFault fault, std::size_t index);
 bool readNumberFields(const std::string_view* fields, std::size_t count, const RecordFormat& format, double* values,
                       TextBuffer& out);
 
+inline char outputDelimiter(const RecordFormat& format) { return format.delimiter == 0 ? ' ' : format.delimiter; }
+
 // A coordinate as the dialogue's result field, without its leading blanks.
 void appendCoordinateByPaddedField(TextBuffer& out, double value, const RecordFormat& format);
 NAROZE_HOT_INLINE void appendCoordinate(TextBuffer& out, double value, const RecordFormat& format) {
@@ -94,7 +96,29 @@ NAROZE_HOT_INLINE void appendCoordinate(TextBuffer& out, double value, const Rec
     out.commit(length);
 }
 
-inline char outputDelimiter(const RecordFormat& format) { return format.delimiter == 0 ? ' ' : format.delimiter; }
+// Two coordinates with the output delimiter between them, in one room where
+// both fields come from their products.
+NAROZE_HOT_INLINE void appendPoint(TextBuffer& out, double x, double y, const RecordFormat& format) {
+    constexpr std::size_t kField = fixedFieldCapacity(5, 17);
+    char* const text = out.room(2 * kField);
+    std::size_t xLength, yLength;
+    if (kept_field::writeField(text, x, format.decimals, xLength) &&
+        kept_field::writeField(text + xLength + 1, y, format.decimals, yLength)) {
+        text[xLength] = outputDelimiter(format);  // after the first field's wider stores
+        const std::size_t length = xLength + 1 + yLength;
+        if (format.decimalComma) {
+            for (std::size_t i = 0; i < length; ++i) {
+                if (i != xLength && text[i] == '.') text[i] = ',';
+            }
+        }
+        out.commit(length);
+        return;
+    }
+    appendCoordinate(out, x, format);
+    out.append(outputDelimiter(format));
+    appendCoordinate(out, y, format);
+}
+
 
 // The record's fields, each followed by the output delimiter.
 void appendEchoedFields(TextBuffer& out, const std::string_view* fields, std::size_t count, const RecordFormat& format);

@@ -54,9 +54,7 @@ public:
     void sheet(const sheets::Sheet& sheet) override { appendSheetId(out_, sheet); }
     void crossing(double x, double y) override {
         out_.append(delimiter_);
-        records::appendCoordinate(out_, x, format_);
-        out_.append(delimiter_);
-        records::appendCoordinate(out_, y, format_);
+        records::appendPoint(out_, x, y, format_);
         out_.append(delimiter_);
     }
 
