@@ -53,7 +53,7 @@ LineKind answerLine(std::string_view line, const RecordFormat& format, TextBuffe
         return LineKind::failed;
     }
 
-    double numbers[kFieldCount] = {};
+    double numbers[kFieldCount];  // the axis's place is never read
 #if !defined(__EMSCRIPTEN__)  // the page is built for size
 #pragma GCC unroll 6           // each field's checks decided at compile time
 #endif

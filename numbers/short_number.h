@@ -141,6 +141,15 @@ NAROZE_HOT_INLINE bool scaledOnce(std::uint64_t digits, int decimalExponent, dou
     return true;
 }
 
+// The short token's digits · 10^exponent, exponent <= 0, where scaledOnce gives
+// it: one division, which by 10^0 = 1 is exact, so no case of its own.
+NAROZE_HOT_INLINE bool scaledDown(std::uint64_t digits, int exponent, double& value) {
+    constexpr int kLowest = kDoubleRoundsOnce ? -kLargestOnceRoundedQuotient : 0;
+    if (digits >= (std::uint64_t{1} << 53) || exponent < kLowest) return false;
+    value = static_cast<double>(static_cast<std::int64_t>(digits)) / kDoublePowerOfTen[-exponent];
+    return true;
+}
+
 // The token's value, when it is such a token (true); false leaves it to numberFromToken.
 NAROZE_HOT_INLINE bool value(std::string_view token, double& result) {
     const char* p = token.data();
@@ -153,7 +162,7 @@ NAROZE_HOT_INLINE bool value(std::string_view token, double& result) {
     std::uint64_t digits;
     int exponent;
     double magnitude;
-    if (!shortDecimal(p, n, digits, exponent) || !scaledOnce(digits, exponent, magnitude)) return false;
+    if (!shortDecimal(p, n, digits, exponent) || !scaledDown(digits, exponent, magnitude)) return false;
     result = negative ? -magnitude : magnitude;
     return true;
 }
