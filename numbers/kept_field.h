@@ -132,8 +132,11 @@ NAROZE_HOT_INLINE std::size_t writeKeptDigits(char* out, bool negative, std::uin
     }
     if (digits <= 16 && fraction <= 8) {
         // The digits in one run, eight characters a store, then the fraction's
-        // characters moved on by one for the point.
+        // characters, the last of the last word, stored again one further on
+        // for the point.
         auto store = [](char* at, std::uint64_t word) { std::memcpy(at, &word, 8); };
+        std::uint64_t lastWord;
+        char* lastAt = p;
         if (digits > 8) {
             const std::uint64_t high = kept / 100000000u;
             if (digits <= 10) {
@@ -141,14 +144,15 @@ NAROZE_HOT_INLINE std::size_t writeKeptDigits(char* out, bool negative, std::uin
             } else {
                 store(p, eightDigits(high) >> (8 * (16 - digits)));
             }
-            store(p + digits - 8, eightDigits(kept - high * 100000000u));
+            lastWord = eightDigits(kept - high * 100000000u);
+            lastAt = p + digits - 8;
         } else {
-            store(p, eightDigits(kept) >> (8 * (8 - digits)));
+            lastWord = eightDigits(kept) >> (8 * (8 - digits));
         }
+        store(lastAt, lastWord);
         if (fraction == 0) return static_cast<std::size_t>(p - out) + digits;
-        std::uint64_t fractionChars;
-        std::memcpy(&fractionChars, p + integer, 8);
-        store(p + integer + 1, fractionChars);
+        const std::size_t before = static_cast<std::size_t>(p + integer - lastAt);  // the last word's bytes before the fraction, 0 to 7
+        store(p + integer + 1, lastWord >> (8 * before));
         p[integer] = '.';
         return static_cast<std::size_t>(p - out) + digits + 1;
     }

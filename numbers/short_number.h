@@ -154,8 +154,9 @@ NAROZE_HOT_INLINE bool scaledDown(std::uint64_t digits, int exponent, double& va
 NAROZE_HOT_INLINE bool value(std::string_view token, double& result) {
     const char* p = token.data();
     std::size_t n = token.size();
-    const bool negative = n != 0 && *p == '-';
-    if (n != 0 && (*p == '+' || *p == '-')) {
+    if (n < 8) return false;  // too short with or without a sign
+    const bool negative = *p == '-';
+    if (negative || *p == '+') {
         ++p;
         --n;
     }
