@@ -194,7 +194,6 @@ static bool numberByGrammar(const char* const tokenBegin, const char* p, const c
 }
 
 bool numberFromToken(std::string_view token, double& result) {
-    if (short_number::value(token, result)) return true;
     const char* p = token.data();
     const char* const end = p + token.size();
     bool negative = false;
@@ -203,6 +202,18 @@ bool numberFromToken(std::string_view token, double& result) {
         ++p;
     }
     if (p == end) return false;
+    std::uint64_t digits;
+    int exponent;
+    if (short_number::shortDecimal(p, static_cast<std::size_t>(end - p), digits, exponent)) {
+        // Beyond one double operation, the exponent is from -15 to 0, where the
+        // integer route is exact; a zero scaled by any power stays zero.
+        double magnitude;
+        if (!short_number::scaledDown(digits, exponent, magnitude)) {
+            magnitude = digits == 0 ? 0.0 : scaledByRoundings(digits, exponent);
+        }
+        result = negative ? -magnitude : magnitude;
+        return true;
+    }
     return numberByGrammar(token.data(), p, end, negative, result);
 }
 
