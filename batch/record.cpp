@@ -66,7 +66,7 @@ LineKind answerLine(std::string_view line, const RecordFormat& format, TextBuffe
             }
             continue;
         }
-        const FieldFault fault = readNumberFromField(fields[i], format.decimalComma, numbers[i]);
+        const FieldFault fault = readNumberField(fields[i], format.decimalComma, numbers[i]);
         if (fault != FieldFault::none) {
             appendFieldFault(out, fault, i);
             return LineKind::failed;

@@ -1,14 +1,11 @@
 #include "numbers/format_fixed.h"
 
-#include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
 
 #include "extended/extended.h"
 #include "numbers/powers_of_ten_table.h"
-#include "numbers/hot_inline.h"
 #include "numbers/kept_field.h"
 #include "numbers/rounded_scaling.h"
 

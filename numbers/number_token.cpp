@@ -6,7 +6,6 @@
 
 #include "extended/float_trap.h"
 #include "numbers/powers_of_ten_table.h"
-#include "numbers/hot_inline.h"
 #include "numbers/rounded_scaling.h"
 #include "numbers/short_number.h"
 

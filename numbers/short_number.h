@@ -128,25 +128,22 @@ inline constexpr bool kDoubleRoundsOnce = false;  // x87 arithmetic: the 64-bit 
 inline constexpr int kLargestOnceRoundedQuotient = 4;
 inline constexpr double kDoublePowerOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4};
 
-// 10^e = 5^e · 2^e, and 5^e is exact in 64 bits: the extended step is one
-// rounding of an exact product or quotient, which the integers give as well.
-// The cases of one operation, or none, inline where the token is read. Digits
-// below 2^53 without an exponent are exact in a double on every build.
-NAROZE_HOT_INLINE bool scaledOnce(std::uint64_t digits, int decimalExponent, double& value) {
-    if (digits >= (std::uint64_t{1} << 53)) return false;
-    value = static_cast<double>(static_cast<std::int64_t>(digits));
-    if (decimalExponent == 0) return true;
-    if (!kDoubleRoundsOnce || decimalExponent < -kLargestOnceRoundedQuotient || decimalExponent > 3) return false;
-    value = decimalExponent < 0 ? value / kDoublePowerOfTen[-decimalExponent] : value * kDoublePowerOfTen[decimalExponent];
-    return true;
-}
-
-// The short token's digits · 10^exponent, exponent <= 0, where scaledOnce gives
-// it: one division, which by 10^0 = 1 is exact, so no case of its own.
+// digits · 10^exponent for exponent <= 0 in one division, which by 10^0 = 1 is
+// exact: digits below 2^53 are exact in a double on every build.
 NAROZE_HOT_INLINE bool scaledDown(std::uint64_t digits, int exponent, double& value) {
     constexpr int kLowest = kDoubleRoundsOnce ? -kLargestOnceRoundedQuotient : 0;
     if (digits >= (std::uint64_t{1} << 53) || exponent < kLowest) return false;
     value = static_cast<double>(static_cast<std::int64_t>(digits)) / kDoublePowerOfTen[-exponent];
+    return true;
+}
+
+// 10^e = 5^e · 2^e, and 5^e is exact in 64 bits: the extended step is one
+// rounding of an exact product or quotient, which the integers give as well.
+// The cases of one operation, or none, inline where the token is read.
+NAROZE_HOT_INLINE bool scaledOnce(std::uint64_t digits, int decimalExponent, double& value) {
+    if (decimalExponent <= 0) return scaledDown(digits, decimalExponent, value);
+    if (!kDoubleRoundsOnce || decimalExponent > 3 || digits >= (std::uint64_t{1} << 53)) return false;
+    value = static_cast<double>(static_cast<std::int64_t>(digits)) * kDoublePowerOfTen[decimalExponent];
     return true;
 }
 

@@ -88,7 +88,14 @@ FieldFault readFieldWithoutNumber(std::string_view token, bool decimalComma, dou
 
 }  // namespace
 
-FieldFault readFieldByGrammar(std::string_view token, bool decimalComma, double& value) {
+// The field's first 64 characters, without its quotes, are the token, and a
+// blank or control character in them makes it invalid, as the number grammar
+// has no place for one. A comma is outside the grammar: only a token that reads
+// as no number is looked through for one.
+FieldFault readFieldByGrammar(std::string_view field, bool decimalComma, double& value) {
+    field = unquoted(field);
+    if (field.empty()) return FieldFault::empty;
+    const std::string_view token = field.substr(0, kMaxTokenLength);
     try {
         if (numberFromToken(token, value)) return FieldFault::none;
     } catch (const FloatTrap&) {
@@ -116,14 +123,10 @@ void appendFieldFault(TextBuffer& out, FieldFault fault, std::size_t index) {
     }
 }
 
-FieldFault unquoteAndReadNumberField(std::string_view field, bool decimalComma, double& value) {
-    return readNumberField(unquoted(field), decimalComma, value);
-}
-
 bool readNumberFields(const std::string_view* fields, std::size_t count, const RecordFormat& format, double* values,
                       TextBuffer& out) {
     for (std::size_t i = 0; i < count; ++i) {
-        const FieldFault fault = readNumberFromField(fields[i], format.decimalComma, values[i]);
+        const FieldFault fault = readNumberField(fields[i], format.decimalComma, values[i]);
         if (fault != FieldFault::none) {
             appendFieldFault(out, fault, i);
             return false;

@@ -50,26 +50,15 @@ void appendFieldCountFault(TextBuffer& out, std::size_t count, std::size_t expec
 
 enum class FieldFault { none, empty, invalid, decimalComma, overflow };
 
-// A token that the short reading leaves: the whole grammar, then a comma's reading.
-FieldFault readFieldByGrammar(std::string_view token, bool decimalComma, double& value);
+// A field that the short reading leaves, as readNumberField reads it.
+FieldFault readFieldByGrammar(std::string_view field, bool decimalComma, double& value);
 
-// An unquoted field read as the dialogue reads a typed number. The field's first
-// 64 characters are the token, and a blank or control character in them makes it
-// invalid, as the number grammar has no place for one. A comma is outside the
-// grammar: only a token that reads as no number is looked through for one.
+// A field as it stands in the record, in double quotes or not, read as the
+// dialogue reads a typed number. A short number has no quotes to take off, so it
+// is read first, inline; every other field goes on to the whole grammar.
 NAROZE_HOT_INLINE FieldFault readNumberField(std::string_view field, bool decimalComma, double& value) {
-    if (field.empty()) return FieldFault::empty;
-    const std::string_view token = field.substr(0, kMaxTokenLength);
-    if (short_number::value(token, value)) return FieldFault::none;
-    return readFieldByGrammar(token, decimalComma, value);
-}
-
-// A field as it stands in the record, in double quotes or not: a short number
-// has no quotes to take off, so it is read before the field is unquoted.
-FieldFault unquoteAndReadNumberField(std::string_view field, bool decimalComma, double& value);
-NAROZE_HOT_INLINE FieldFault readNumberFromField(std::string_view field, bool decimalComma, double& value) {
     if (short_number::value(field, value)) return FieldFault::none;
-    return unquoteAndReadNumberField(field, decimalComma, value);
+    return readFieldByGrammar(field, decimalComma, value);
 }
 
 // The fault of field `index` (counted from 0) as a failed record's answer.
@@ -83,17 +72,25 @@ inline char outputDelimiter(const RecordFormat& format) { return format.delimite
 
 // A coordinate as the dialogue's result field, without its leading blanks.
 void appendCoordinateByPaddedField(TextBuffer& out, double value, const RecordFormat& format);
-NAROZE_HOT_INLINE void appendCoordinate(TextBuffer& out, double value, const RecordFormat& format) {
-    char* const field = out.room(fixedFieldCapacity(5, 17));
-    std::size_t length;
-    if (!kept_field::writeField(field, value, format.decimals, length)) {
-        appendCoordinateByPaddedField(out, value, format);
-        return;
-    }
-    if (format.decimalComma) {  // no blanks in front to take off
+
+// The field at `field` (fixedFieldCapacity(5, 17) characters) where it comes
+// from its product, which puts no blanks in front; false leaves it to the padded
+// field's route.
+NAROZE_HOT_INLINE bool writeCoordinate(char* field, double value, const RecordFormat& format, std::size_t& length) {
+    if (!kept_field::writeField(field, value, format.decimals, length)) return false;
+    if (format.decimalComma) {
         for (std::size_t i = 0; i < length; ++i) field[i] = field[i] == '.' ? ',' : field[i];
     }
-    out.commit(length);
+    return true;
+}
+
+NAROZE_HOT_INLINE void appendCoordinate(TextBuffer& out, double value, const RecordFormat& format) {
+    std::size_t length;
+    if (writeCoordinate(out.room(fixedFieldCapacity(5, 17)), value, format, length)) {
+        out.commit(length);
+    } else {
+        appendCoordinateByPaddedField(out, value, format);
+    }
 }
 
 // Two coordinates with the output delimiter between them, in one room where
@@ -102,23 +99,15 @@ NAROZE_HOT_INLINE void appendPoint(TextBuffer& out, double x, double y, const Re
     constexpr std::size_t kField = fixedFieldCapacity(5, 17);
     char* const text = out.room(2 * kField);
     std::size_t xLength, yLength;
-    if (kept_field::writeField(text, x, format.decimals, xLength) &&
-        kept_field::writeField(text + xLength + 1, y, format.decimals, yLength)) {
+    if (writeCoordinate(text, x, format, xLength) && writeCoordinate(text + xLength + 1, y, format, yLength)) {
         text[xLength] = outputDelimiter(format);  // after the first field's wider stores
-        const std::size_t length = xLength + 1 + yLength;
-        if (format.decimalComma) {
-            for (std::size_t i = 0; i < length; ++i) {
-                if (i != xLength && text[i] == '.') text[i] = ',';
-            }
-        }
-        out.commit(length);
+        out.commit(xLength + 1 + yLength);
         return;
     }
     appendCoordinate(out, x, format);
     out.append(outputDelimiter(format));
     appendCoordinate(out, y, format);
 }
-
 
 // The record's fields, each followed by the output delimiter.
 void appendEchoedFields(TextBuffer& out, const std::string_view* fields, std::size_t count, const RecordFormat& format);

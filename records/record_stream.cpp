@@ -35,6 +35,13 @@ struct Answers {
     std::string messages;
     std::uint64_t records = 0;
     bool anyFailed = false;
+
+    void clear() {  // the buffers kept, with their room
+        output.clear();
+        messages.clear();
+        records = 0;
+        anyFailed = false;
+    }
 };
 
 void appendMessage(std::string& messages, std::string_view program, std::string_view name, std::uint64_t lineNumber,
@@ -237,10 +244,7 @@ private:
         Answers own;
         own.output = std::move(out_);
         Answers& shared = shared_;
-        shared.output.clear();
-        shared.messages.clear();
-        shared.records = 0;
-        shared.anyFailed = false;
+        shared.clear();
 #if NAROZE_RECORD_THREADS
         const std::size_t half = shareWork() && count >= kLinesWorthSharing ? count / 2 : count;
         std::exception_ptr sharedFailure;
