@@ -8,7 +8,7 @@ set -eu
 case "${1:-}" in
   program) packages="cmake ninja-build g++" ;;
   tests) packages="cmake ninja-build g++ googletest python3 libmpfr-dev libgmp-dev time" ;;
-  page) packages="cmake ninja-build emscripten node-acorn chromium chromium-driver python3-selenium" ;;
+  page) packages="cmake ninja-build emscripten node-acorn terser chromium chromium-driver python3-selenium" ;;
   *) echo "usage: $0 program|tests|page" >&2; exit 2 ;;
 esac
 

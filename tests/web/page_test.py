@@ -33,9 +33,10 @@ import batch_vs_dialogue  # noqa: E402  (the seeded records)
 from run_cases import expand, stderr_pattern  # noqa: E402
 
 ARGS = None
-# A tripwire well inside the limit of 250 KB, so that growth is seen: the sheets
-# brought the page to 158 KB, the integer routes of the conversions to 165 KB.
-PAGE_LIMIT_BYTES = 170 * 1000
+# The page with the sheets stays within 160 KB (the dialogue's page alone: at most
+# 250 KB). The sheets brought it to 158 KB, the integer routes of the
+# conversions to 167 KB; the minified script to 148 KB.
+PAGE_LIMIT_BYTES = 160 * 1000
 TYPEABLE = re.compile(r"[\x20-\x7e]*")
 
 
