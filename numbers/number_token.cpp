@@ -175,8 +175,7 @@ static bool numberByGrammar(const char* const tokenBegin, const char* p, const c
         value = Extended::fromUint64(0);  // a zero scaled by any power within the limits stays zero
     } else if (!beyondExact && decimalExponent >= -kLargestExactPowerOfFive &&
                decimalExponent <= kLargestExactPowerOfFive) {
-        double magnitude;
-        if (!scaledOnce(exact, decimalExponent, magnitude)) magnitude = scaledByRoundings(exact, decimalExponent);
+        const double magnitude = number_token_detail::scaledByIntegers(exact, decimalExponent);
         result = negative ? -magnitude : magnitude;
         return true;
     } else if (!beyondExact && decimalExponent > -32 && decimalExponent < 32) {
@@ -204,12 +203,9 @@ bool numberFromToken(std::string_view token, double& result) {
     std::uint64_t digits;
     int exponent;
     if (short_number::shortDecimal(p, static_cast<std::size_t>(end - p), digits, exponent)) {
-        // Beyond one double operation, the exponent is from -15 to 0, where the
-        // integer route is exact; a zero scaled by any power stays zero.
-        double magnitude;
-        if (!short_number::scaledDown(digits, exponent, magnitude)) {
-            magnitude = digits == 0 ? 0.0 : scaledByRoundings(digits, exponent);
-        }
+        // The exponent is from -15 to 0, where the integer route is exact; a
+        // zero scaled by any power stays zero.
+        const double magnitude = digits == 0 ? 0.0 : number_token_detail::scaledByIntegers(digits, exponent);
         result = negative ? -magnitude : magnitude;
         return true;
     }

@@ -141,7 +141,7 @@ void appendCoordinateByPaddedField(TextBuffer& out, double value, const RecordFo
     std::size_t start = 0;
     while (start < length && field[start] == ' ') ++start;
     if (start != 0) std::memmove(field, field + start, length - start);
-    if (format.decimalComma) std::replace(field, field + length - start, '.', ',');
+    if (format.decimalComma) putDecimalComma(field, length - start);
     out.commit(length - start);
 }
 

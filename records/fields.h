@@ -76,11 +76,13 @@ void appendCoordinateByPaddedField(TextBuffer& out, double value, const RecordFo
 // The field at `field` (fixedFieldCapacity(5, 17) characters) where it comes
 // from its product, which puts no blanks in front; false leaves it to the padded
 // field's route.
+NAROZE_HOT_INLINE void putDecimalComma(char* field, std::size_t length) {
+    for (std::size_t i = 0; i < length; ++i) field[i] = field[i] == '.' ? ',' : field[i];
+}
+
 NAROZE_HOT_INLINE bool writeCoordinate(char* field, double value, const RecordFormat& format, std::size_t& length) {
     if (!kept_field::writeField(field, value, format.decimals, length)) return false;
-    if (format.decimalComma) {
-        for (std::size_t i = 0; i < length; ++i) field[i] = field[i] == '.' ? ',' : field[i];
-    }
+    if (format.decimalComma) putDecimalComma(field, length);
     return true;
 }
 
