@@ -3,7 +3,9 @@
 namespace naroze::batch {
 
 std::optional<Options> parseOptions(const std::vector<std::string_view>& arguments, UsageError& error) {
-    return records::parseRecordOptions(arguments, {}, error);
+    std::optional<Options> options = records::parseRecordOptions(arguments, {}, error);
+    if (options && !records::columnsFit(options->format.columns, 6, 6, error)) return std::nullopt;
+    return options;
 }
 
 std::string_view helpText() {
@@ -27,6 +29,10 @@ std::string_view helpText() {
            "      --decimals N    N digits after the point in the results, 0 to 17\n"
            "                      (default 2)\n"
            "      --echo          write the six fields of the record before the results\n"
+           "                      (every field of the line with --columns)\n"
+           "      --columns LIST  the six values are the fields of LIST, counted from 1:\n"
+           "                      numbers and ranges joined by commas (2-7, 1,3,2,4-6,\n"
+           "                      3-: from 3 to the last); other fields may hold any text\n"
            "  -h, --help          show this help and exit\n"
            "      --version       show the version and exit\n"
            "\n"

@@ -13,10 +13,12 @@ using namespace records;
 
 constexpr std::size_t kFieldCount = 6;
 constexpr std::size_t kAxisField = 4;  // counted from 0
+constexpr std::string_view kFieldNames = "xA yA xB yB axis known";
 
 // Short printable answers are shown in the message; others only named.
-void appendAxisFault(TextBuffer& out, std::string_view axis) {
-    out.append("ERROR Invalid axis in field 5");
+void appendAxisFault(TextBuffer& out, std::string_view axis, std::size_t number) {
+    out.append("ERROR Invalid axis in field ");
+    appendDecimal(out, number + 1);
     const bool showable = !axis.empty() && axis.size() <= 16 && std::all_of(axis.begin(), axis.end(), [](char c) {
         return c >= ' ' && c <= '~' && c != '"';
     });
@@ -38,22 +40,12 @@ void appendTrap(TextBuffer& out, FloatCondition condition) {
     }
 }
 
-}  // namespace
-
-LineKind answerLine(std::string_view line, const RecordFormat& format, TextBuffer& out) {
-    if (isCopiedLine(line, format.delimiter)) {
-        out.append(line);
-        return LineKind::copied;
-    }
-
-    std::string_view fields[kFieldCount + 1];
-    const std::size_t count = splitFields(line, format.delimiter, fields, kFieldCount);
-    if (count != kFieldCount) {
-        appendFieldCountFault(out, count, kFieldCount, "xA yA xB yB axis known");
-        return LineKind::failed;
-    }
-
-    double numbers[kFieldCount];  // the axis's place is never read
+// The six fields of a record; `numbers` gives their places in the record
+// where they are chosen columns, `echoed` the fields that --echo writes.
+NAROZE_HOT_INLINE LineKind answerFields(const std::string_view* fields, const std::size_t* numbers,
+                                        const std::string_view* echoed, std::size_t echoedCount,
+                                        const RecordFormat& format, TextBuffer& out) {
+    double values[kFieldCount];  // the axis's place is never read
 #if !defined(__EMSCRIPTEN__)  // the page is built for size
 #pragma GCC unroll 6           // each field's checks decided at compile time
 #endif
@@ -61,30 +53,58 @@ LineKind answerLine(std::string_view line, const RecordFormat& format, TextBuffe
         if (i == kAxisField) {
             const std::string_view axis = unquoted(fields[i]);
             if (axis != "X" && axis != "Y") {
-                appendAxisFault(out, axis);
+                appendAxisFault(out, axis, numbers == nullptr ? i : numbers[i]);
                 return LineKind::failed;
             }
             continue;
         }
-        const FieldFault fault = readNumberField(fields[i], format.decimalComma, numbers[i]);
+        const FieldFault fault = readNumberField(fields[i], format.decimalComma, values[i]);
         if (fault != FieldFault::none) {
-            appendFieldFault(out, fault, i);
+            appendFieldFault(out, fault, numbers == nullptr ? i : numbers[i]);
             return LineKind::failed;
         }
     }
 
     Point found{};
     try {
-        found = interpolateCorner(numbers[0], numbers[1], numbers[2], numbers[3], unquoted(fields[kAxisField]),
-                                  numbers[5]);
+        found = interpolateCorner(values[0], values[1], values[2], values[3], unquoted(fields[kAxisField]), values[5]);
     } catch (const FloatTrap& trap) {
         appendTrap(out, trap.condition);
         return LineKind::failed;
     }
 
-    if (format.echo) appendEchoedFields(out, fields, kFieldCount, format);
+    if (format.echo) appendEchoedFields(out, echoed, echoedCount, format);
     appendPoint(out, found.x, found.y, format);
     return LineKind::answer;
+}
+
+LineKind answerChosenColumns(std::string_view line, const RecordFormat& format, TextBuffer& out) {
+    thread_local PickedFields picked;
+    if (!pickColumns(line, format.delimiter, format.columns, picked, out)) return LineKind::failed;
+    if (picked.values.size() != kFieldCount) {
+        appendFieldCountFault(out, picked.values.size(), kFieldCount, kFieldNames);
+        return LineKind::failed;
+    }
+    return answerFields(picked.values.data(), picked.numbers.data(), picked.all.data(), picked.all.size(), format,
+                        out);
+}
+
+}  // namespace
+
+LineKind answerLine(std::string_view line, const RecordFormat& format, TextBuffer& out) {
+    if (isCopiedLine(line, format.delimiter)) {
+        out.append(line);
+        return LineKind::copied;
+    }
+    if (!format.columns.empty()) return answerChosenColumns(line, format, out);
+
+    std::string_view fields[kFieldCount + 1];
+    const std::size_t count = splitFields(line, format.delimiter, fields, kFieldCount);
+    if (count != kFieldCount) {
+        appendFieldCountFault(out, count, kFieldCount, kFieldNames);
+        return LineKind::failed;
+    }
+    return answerFields(fields, nullptr, fields, kFieldCount, format, out);
 }
 
 void answerHeader(std::string_view line, const RecordFormat& format, TextBuffer& out) {

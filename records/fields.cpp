@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <vector>
 
 #include "extended/float_trap.h"
 #include "numbers/format_fixed.h"
 #include "numbers/number_token.h"
+#include "records/columns.h"
 
 namespace naroze::records {
 namespace {
@@ -124,11 +126,16 @@ void appendFieldFault(TextBuffer& out, FieldFault fault, std::size_t index) {
 }
 
 bool readNumberFields(const std::string_view* fields, std::size_t count, const RecordFormat& format, double* values,
-                      TextBuffer& out) {
+                      TextBuffer& out, const std::size_t* numbers) {
     for (std::size_t i = 0; i < count; ++i) {
         const FieldFault fault = readNumberField(fields[i], format.decimalComma, values[i]);
         if (fault != FieldFault::none) {
-            appendFieldFault(out, fault, i);
+            const std::size_t number = numbers == nullptr ? i : numbers[i];
+            appendFieldFault(out, fault, number);
+            if (fault == FieldFault::overflow) {
+                out.append(" in field ");
+                appendDecimal(out, number + 1);
+            }
             return false;
         }
     }
@@ -157,10 +164,11 @@ void appendHeader(TextBuffer& out, std::string_view line, std::size_t fields, st
                   const RecordFormat& format) {
     const char delimiter = outputDelimiter(format);
     if (format.echo) {
-        constexpr std::size_t kMostFields = 8;
-        std::string_view names[kMostFields + 1];
-        const std::size_t found = splitFields(line, format.delimiter, names, fields < kMostFields ? fields : kMostFields);
-        appendEchoedFields(out, names, found < fields ? found : fields, format);
+        // With chosen columns a record echoes all its fields, and so does the header.
+        std::vector<std::string_view> names;
+        splitAllFields(line, format.delimiter, names);
+        const std::size_t shown = format.columns.empty() && names.size() > fields ? fields : names.size();
+        appendEchoedFields(out, names.data(), shown, format);
     }
     for (const char c : columns) out.append(c == ' ' ? delimiter : c);
 }

@@ -64,9 +64,11 @@ NAROZE_HOT_INLINE FieldFault readNumberField(std::string_view field, bool decima
 // The fault of field `index` (counted from 0) as a failed record's answer.
 void appendFieldFault(TextBuffer& out, FieldFault fault, std::size_t index);
 
-// Reads `count` number fields; on a fault, appends it and returns false.
+// Reads `count` number fields; on a fault, appends it, naming the field of an
+// overflow too, and returns false. `numbers` gives each field's place in the
+// record (from 0) where the fields are chosen columns.
 bool readNumberFields(const std::string_view* fields, std::size_t count, const RecordFormat& format, double* values,
-                      TextBuffer& out);
+                      TextBuffer& out, const std::size_t* numbers = nullptr);
 
 inline char outputDelimiter(const RecordFormat& format) { return format.delimiter == 0 ? ' ' : format.delimiter; }
 
@@ -115,8 +117,8 @@ NAROZE_HOT_INLINE void appendPoint(TextBuffer& out, double x, double y, const Re
 void appendEchoedFields(TextBuffer& out, const std::string_view* fields, std::size_t count, const RecordFormat& format);
 
 // The header line, with the columns that the rows have: with --echo the names
-// of the input's first `fields` columns, then the result columns (`columns`,
-// separated by blanks).
+// of the input's first `fields` columns (all of them with chosen columns), then
+// the result columns (`columns`, separated by blanks).
 void appendHeader(TextBuffer& out, std::string_view line, std::size_t fields, std::string_view columns,
                   const RecordFormat& format);
 

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "records/columns.h"
 #include "records/text_buffer.h"
 
 namespace naroze::records {
@@ -12,6 +13,7 @@ struct RecordFormat {
     bool decimalComma = false;  // a comma is the decimal point, in and out
     int decimals = 2;           // digits after the point of each result
     bool echo = false;          // the record's fields before the results
+    ColumnList columns{};       // the fields that hold the values
 };
 
 enum class LineKind {

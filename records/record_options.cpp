@@ -55,7 +55,8 @@ std::optional<RecordOptions> parseRecordOptions(const std::vector<std::string_vi
             value = argument.substr(2);
         }
         const auto ownOption = std::find_if(own.begin(), own.end(), [&](const ValueOption& o) { return o.name == name; });
-        const bool takesValue = name == "-d" || name == "--delimiter" || name == "--decimals" || ownOption != own.end();
+        const bool takesValue = name == "-d" || name == "--delimiter" || name == "--decimals" || name == "--columns" ||
+                                ownOption != own.end();
         if (takesValue && !value) {
             if (i + 1 == arguments.size()) {
                 error.message = "option '" + std::string(name) + "' needs a value";
@@ -85,6 +86,14 @@ std::optional<RecordOptions> parseRecordOptions(const std::vector<std::string_vi
                 return std::nullopt;
             }
             options.format.decimals = *decimals;
+        } else if (name == "--columns") {
+            const std::optional<ColumnList> columns = columnListFrom(*value);
+            if (!columns) {
+                error.message = "invalid column list '" + std::string(*value) +
+                                "': field numbers from 1 and ranges, joined by commas, such as 2,3 or 2-7 or 3-";
+                return std::nullopt;
+            }
+            options.format.columns = *columns;
         } else if (name == "--header") {
             options.header = true;
         } else if (name == "--decimal-comma") {

@@ -8,11 +8,6 @@
 namespace naroze::sheets {
 namespace {
 
-constexpr std::int64_t kZoneWidth = 1'000'000;
-
-// The largest column of the 1:10 000 sheets.
-constexpr std::int64_t kLastColumn = (kZoneWidth - kWestOffset - 1) / 8000;
-
 // The quarters of a sheet: 1 north-west, 2 north-east, 3 south-west, 4 south-east.
 int quarterOf(std::int64_t rowInSheet, std::int64_t columnInSheet) {
     return (rowInSheet == 1 ? 1 : 3) + static_cast<int>(columnInSheet);
@@ -82,20 +77,27 @@ SheetSize sizeOf(Scale scale) {
 std::optional<int> zoneOf(double x, double y) {
     if (!(x >= static_cast<double>(kSouthEdge) && x < static_cast<double>(kNorthEdge))) return std::nullopt;
     for (int zone = kFirstZone; zone <= kLastZone; ++zone) {
-        if (y >= static_cast<double>(westEdgeOf(zone)) && y < static_cast<double>((zone + 1) * kZoneWidth)) return zone;
+        if (y >= static_cast<double>(westEdgeOf(zone)) && y < static_cast<double>(eastEdgeOf(zone))) return zone;
     }
     return std::nullopt;
 }
 
+std::string_view outsideHint(double x, double y) {
+    if (zoneOf(y, x)) return " (X and Y swapped? X is the northing)";
+    const auto planar = [](double v) { return v >= 100'000 && v <= 900'000; };
+    if (planar(x) && planar(y)) return " (PL-1992 coordinates? The index is PL-2000's)";
+    return {};
+}
+
 Sheet sheetAt(double x, double y, int zone, Scale scale) {
     const SheetSize size = sizeOf(scale);
-    return {zone, scale, (exactCoordinate(x) - exactMetres(kSouthEdge)) / exactMetres(size.x),
+    return {zone, scale, (exactCoordinate(x) - exactMetres(kRowOrigin)) / exactMetres(size.x),
             (exactCoordinate(y) - exactMetres(westEdgeOf(zone))) / exactMetres(size.y)};
 }
 
 Frame frameOf(const Sheet& sheet) {
     const SheetSize size = sizeOf(sheet.scale);
-    const std::int64_t south = kSouthEdge + sheet.row * size.x;
+    const std::int64_t south = kRowOrigin + sheet.row * size.x;
     const std::int64_t west = westEdgeOf(sheet.zone) + sheet.column * size.y;
     return {south, west, south + size.x, west + size.y};
 }
@@ -114,7 +116,8 @@ std::optional<Sheet> sheetFromId(std::string_view id) {
     const std::optional<int> zone = parts[0].size() == 1 ? digitsPart(parts[0], 1) : std::nullopt;
     const std::optional<int> row = digitsPart(parts[1], 3);
     const std::optional<int> column = digitsPart(parts[2], 2);
-    if (!zone || *zone < kFirstZone || *zone > kLastZone || !row || !column || *column > kLastColumn) {
+    if (!zone || *zone < kFirstZone || *zone > kLastZone || !row || *row < kFirstRow || *row > kLastRow || !column ||
+        *column > kLastColumn) {
         return std::nullopt;
     }
     Sheet sheet{*zone, Scale::s10000, *row, *column};
@@ -138,8 +141,6 @@ std::optional<Sheet> sheetFromId(std::string_view id) {
             }
         }
     }
-    // A sheet of the last column may reach past its zone; one wholly past it is none.
-    if (frameOf(sheet).west >= (sheet.zone + 1) * kZoneWidth) return std::nullopt;
     return sheet;
 }
 

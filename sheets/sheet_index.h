@@ -23,11 +23,19 @@ struct SheetSize {
 };
 SheetSize sizeOf(Scale scale);
 
-// The index covers X from its south edge (inclusive) to its north edge
-// (exclusive), and in each zone Y less the zone's millions from the west offset on.
-inline constexpr std::int64_t kSouthEdge = 4'920'000;
-inline constexpr std::int64_t kNorthEdge = 9'920'000;
+// Rows are counted from X 4,920,000 and columns from the zone's millions plus
+// 332,000 in Y. The index covers the rows 096 to 255 and the columns 00 to 41 of
+// each zone: X from its south edge (inclusive) to its north edge (exclusive), Y
+// less the zone's millions from the west offset (inclusive) to the east offset
+// (exclusive), 168 km either side of the central meridian.
+inline constexpr std::int64_t kRowOrigin = 4'920'000;
+inline constexpr std::int64_t kFirstRow = 96;
+inline constexpr std::int64_t kLastRow = 255;
+inline constexpr std::int64_t kLastColumn = 41;
+inline constexpr std::int64_t kSouthEdge = kRowOrigin + kFirstRow * 5'000;       // 5,400,000
+inline constexpr std::int64_t kNorthEdge = kRowOrigin + (kLastRow + 1) * 5'000;  // 6,200,000
 inline constexpr std::int64_t kWestOffset = 332'000;
+inline constexpr std::int64_t kEastOffset = kWestOffset + (kLastColumn + 1) * 8'000;  // 668,000
 inline constexpr int kFirstZone = 5;
 inline constexpr int kLastZone = 8;
 
@@ -36,8 +44,14 @@ std::optional<int> zoneOf(double x, double y);
 
 // The west edge of a zone's sheets.
 inline std::int64_t westEdgeOf(int zone) { return zone * std::int64_t{1'000'000} + kWestOffset; }
+inline std::int64_t eastEdgeOf(int zone) { return zone * std::int64_t{1'000'000} + kEastOffset; }
 
-// A sheet: its row counted from the index's south edge and its column from
+// Why a point outside the index may have been meant to lie in it: its X and Y
+// exchanged lie in the index, or it looks like a PL-1992 point. Empty when
+// neither; else the hint, with the parentheses, for after "outside the sheet index".
+std::string_view outsideHint(double x, double y);
+
+// A sheet: its row counted from X 4,920,000 and its column from
 // its zone's west edge, in sheets of its scale.
 struct Sheet {
     int zone;

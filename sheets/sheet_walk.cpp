@@ -50,7 +50,7 @@ private:
 
 void walkSegment(double xA, double yA, double xB, double yB, int zone, Scale scale, WalkVisitor& visitor) {
     const SheetSize size = sizeOf(scale);
-    AxisSteps rows(exactCoordinate(xA), exactCoordinate(xB), kSouthEdge, size.x);
+    AxisSteps rows(exactCoordinate(xA), exactCoordinate(xB), kRowOrigin, size.x);
     AxisSteps columns(exactCoordinate(yA), exactCoordinate(yB), westEdgeOf(zone), size.y);
     visitor.sheet({zone, scale, rows.index(), columns.index()});
     for (;;) {

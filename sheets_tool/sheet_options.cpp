@@ -1,6 +1,11 @@
 #include "sheets_tool/sheet_options.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <string>
+
+#include "records/fields.h"
 
 namespace naroze::sheets_tool {
 namespace {
@@ -57,9 +62,9 @@ std::optional<SheetOptions> parseSheetOptions(const std::vector<std::string_view
         {"--sheet",
          [](void* context, std::string_view value, records::UsageError& e) {
              Given& g = *static_cast<Given*>(context);
-             const std::optional<sheets::Sheet> sheet = sheets::sheetFromId(value);
+             const std::optional<sheets::Sheet> sheet = sheets::sheetFromId(records::trimmed(value));
              if (!sheet) {
-                 e.message = "invalid sheet id '" + std::string(value) + "'";
+                 e.message = invalidIdMessage(value);
                  return false;
              }
              g.options.sheet = *sheet;
@@ -76,10 +81,11 @@ std::optional<SheetOptions> parseSheetOptions(const std::vector<std::string_view
 
     const bool hasScale = given.scale, hasSheet = given.sheet;
     const bool listing = options.command == Command::frame || options.command == Command::cover;
-    if (listing && (options.records.header || options.records.format.echo)) {
-        error.message = "--header and --echo are for find and cross, which read records";
+    if (listing && (options.records.header || options.records.format.echo || !options.records.format.columns.empty())) {
+        error.message = "--header, --echo and --columns are for find and cross, which read records";
         return std::nullopt;
     }
+    const records::ColumnList& columns = options.records.format.columns;
     switch (options.command) {
     case Command::frame:
         if (hasScale || hasSheet) {
@@ -102,6 +108,7 @@ std::optional<SheetOptions> parseSheetOptions(const std::vector<std::string_view
             error.message = "find needs --scale S";
             return std::nullopt;
         }
+        if (!records::columnsFit(columns, 2, 2, error)) return std::nullopt;
         break;
     case Command::crossScale:
     case Command::crossSheet:
@@ -110,9 +117,24 @@ std::optional<SheetOptions> parseSheetOptions(const std::vector<std::string_view
             return std::nullopt;
         }
         if (hasSheet) options.command = Command::crossSheet;
+        if (!records::columnsFit(columns, 4, hasSheet ? 4 : SIZE_MAX, error)) return std::nullopt;
+        if (const std::optional<std::size_t> count = records::fixedColumnCount(columns); !columns.empty() && count &&
+                                                                                          *count % 2 != 0) {
+            error.message = "--columns names " + std::to_string(*count) + " fields: a line takes pairs x y";
+            return std::nullopt;
+        }
         break;
     }
     return options;
+}
+
+std::string invalidIdMessage(std::string_view id) {
+    // Short printable ids are shown as they are.
+    id = records::trimmed(id);
+    const bool showable = id.size() <= 24 && std::all_of(id.begin(), id.end(), [](char c) {
+        return c > ' ' && c <= '~' && c != '"';
+    });
+    return "ERROR Invalid sheet id" + (showable ? " (\"" + std::string(id) + "\")" : std::string());
 }
 
 std::string_view helpText() {
@@ -129,12 +151,15 @@ std::string_view helpText() {
            "  find --scale S      records X Y: the sheet that holds each point\n"
            "  cross --scale S     records xA yA xB yB: the sheets that segment AB runs\n"
            "                      through, from A to B, with the crossing point between\n"
-           "                      each two: ID1 x y ID2 x y ID3 ...\n"
+           "                      each two: ID1 x y ID2 x y ID3 ...; a record x1 y1 x2\n"
+           "                      y2 ... xn yn is a line through its n vertices, and a\n"
+           "                      ring when its last vertex is its first\n"
            "  cross --sheet ID    records xA yA xB yB: the part of AB on that sheet, its\n"
            "                      frame included: xFrom yFrom xTo yTo, or OUTSIDE\n"
            "\n"
            "S is 1:10000, 1:5000, 1:2000, 1:1000 or 1:500 (or the bare denominator).\n"
-           "A point on a frame line belongs to the sheet north or east of it.\n"
+           "A point on a frame line belongs to the sheet north or east of it. The index\n"
+           "covers X 5400000 to 6200000 and Y 332000 to 668000 past the zone's millions.\n"
            "\n"
            "Options (records are read as naroze-batch reads them):\n"
            "  -d, --delimiter C   fields are separated by exactly the character C\n"
@@ -147,6 +172,10 @@ std::string_view helpText() {
            "      --decimals N    N digits after the point of the coordinates, 0 to 17\n"
            "                      (default 2)\n"
            "      --echo          write the record's fields before the results\n"
+           "      --columns LIST  the numbers are the fields of LIST, counted from 1:\n"
+           "                      numbers and ranges joined by commas (2,3  3,2  2-7\n"
+           "                      3-: from 3 to the last); other fields may hold any\n"
+           "                      text, and --echo writes them all\n"
            "  -h, --help          show this help and exit\n"
            "      --version       show the version and exit\n"
            "\n"

@@ -24,6 +24,9 @@ struct SheetOptions {
 std::optional<SheetOptions> parseSheetOptions(const std::vector<std::string_view>& arguments,
                                               records::UsageError& error);
 
+// "ERROR Invalid sheet id (\"6.179.12.5\")", the id shown where it is short and printable.
+std::string invalidIdMessage(std::string_view id);
+
 std::string_view helpText();
 
 }  // namespace naroze::sheets_tool

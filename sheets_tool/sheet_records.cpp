@@ -1,8 +1,11 @@
 #include "sheets_tool/sheet_records.h"
 
 #include <optional>
+#include <vector>
 
+#include "records/columns.h"
 #include "records/fields.h"
+#include "sheets/sheet_line.h"
 #include "sheets/sheet_piece.h"
 #include "sheets/sheet_walk.h"
 
@@ -17,23 +20,62 @@ void appendSheetId(TextBuffer& out, const sheets::Sheet& sheet) {
     out.commit(sheets::writeSheetId(sheet, out.room(sheets::kMaxIdLength)));
 }
 
-// Reads the record's `count` number fields; false with the failure appended.
-bool readRecord(std::string_view line, const RecordFormat& format, std::size_t count, std::string_view names,
-                std::string_view* fields, double* values, TextBuffer& out) {
-    const std::size_t found = records::splitFields(line, format.delimiter, fields, count);
-    if (found != count) {
-        records::appendFieldCountFault(out, found, count, names);
-        return false;
+void appendOutside(TextBuffer& out, std::string_view point, double x, double y) {
+    out.append("ERROR ");
+    out.append(point);
+    out.append(" outside the sheet index");
+    out.append(sheets::outsideHint(x, y));
+}
+
+// The fields of a record that hold its numbers, with their places in the record
+// (none: the first ones, in order) and the fields that --echo writes.
+struct RecordFields {
+    const std::string_view* values = nullptr;
+    std::size_t count = 0;
+    const std::size_t* numbers = nullptr;
+    const std::string_view* echoed = nullptr;
+    std::size_t echoedCount = 0;
+};
+
+// A record's fields: the chosen columns, or the line's own, kept in `fields`
+// (`expected` + 1 of them) or, for a line of more with `wholeLine`, per thread.
+// Nothing with the failure appended when the record lacks a chosen field.
+std::optional<RecordFields> recordFields(std::string_view line, const RecordFormat& format, std::string_view* fields,
+                                         std::size_t expected, bool wholeLine, TextBuffer& out) {
+    RecordFields r;
+    if (!format.columns.empty()) {
+        thread_local records::PickedFields picked;
+        if (!records::pickColumns(line, format.delimiter, format.columns, picked, out)) return std::nullopt;
+        r.values = picked.values.data();
+        r.count = picked.values.size();
+        r.numbers = picked.numbers.data();
+        r.echoed = picked.all.data();
+        r.echoedCount = picked.all.size();
+        return r;
     }
-    return records::readNumberFields(fields, count, format, values, out);
+    r.count = records::splitFields(line, format.delimiter, fields, expected);
+    r.values = fields;
+    if (r.count > expected && wholeLine) {
+        thread_local std::vector<std::string_view> all;
+        all.resize(r.count + 1);
+        r.count = records::splitFields(line, format.delimiter, all.data(), r.count);
+        r.values = all.data();
+    }
+    r.echoed = r.values;
+    r.echoedCount = r.count;
+    return r;
 }
 
 // The zone of segment AB, or the failure appended.
 std::optional<int> segmentZone(const double* v, TextBuffer& out) {
     const std::optional<int> zoneA = sheets::zoneOf(v[0], v[1]);
     const std::optional<int> zoneB = sheets::zoneOf(v[2], v[3]);
-    if (!zoneA || !zoneB) {
-        out.append(!zoneA ? "ERROR Point A outside the sheet index" : "ERROR Point B outside the sheet index");
+    if (!zoneA) {
+        appendOutside(out, "Point A", v[0], v[1]);
+        return std::nullopt;
+    }
+    if (!zoneB) {
+        appendOutside(out, "Point B", v[2], v[3]);
         return std::nullopt;
     }
     if (*zoneA != *zoneB) {
@@ -45,6 +87,33 @@ std::optional<int> segmentZone(const double* v, TextBuffer& out) {
         return std::nullopt;
     }
     return zoneA;
+}
+
+// The zone of a line's vertices, or the failure appended, naming the vertex from 1.
+std::optional<int> lineZone(const double* v, std::size_t vertices, TextBuffer& out) {
+    std::optional<int> zone;
+    for (std::size_t k = 0; k < vertices; ++k) {
+        const std::optional<int> z = sheets::zoneOf(v[2 * k], v[2 * k + 1]);
+        if (!z) {
+            out.append("ERROR Vertex ");
+            records::appendDecimal(out, k + 1);
+            out.append(" outside the sheet index");
+            out.append(sheets::outsideHint(v[2 * k], v[2 * k + 1]));
+            return std::nullopt;
+        }
+        if (zone && *z != *zone) {
+            out.append("ERROR Vertices 1 and ");
+            records::appendDecimal(out, k + 1);
+            out.append(" in different zones (");
+            records::appendDecimal(out, static_cast<std::uint64_t>(*zone));
+            out.append(" and ");
+            records::appendDecimal(out, static_cast<std::uint64_t>(*z));
+            out.append(")");
+            return std::nullopt;
+        }
+        zone = z;
+    }
+    return zone;
 }
 
 class CrossingWriter final : public sheets::WalkVisitor {
@@ -66,12 +135,14 @@ private:
 
 constexpr std::string_view kSegmentFields = "xA yA xB yB";
 
-// A record xA yA xB yB read, with the zone of the segment; nothing with the
-// failure appended.
-std::optional<int> readSegment(std::string_view line, const RecordFormat& format, std::string_view* fields,
-                               double* v, TextBuffer& out) {
-    if (!readRecord(line, format, 4, kSegmentFields, fields, v, out)) return std::nullopt;
-    return segmentZone(v, out);
+// The numbers of a record of exactly `count` fields, or the failure appended.
+bool readNumbers(const RecordFields& r, std::size_t count, std::string_view names, const RecordFormat& format,
+                 double* v, TextBuffer& out) {
+    if (r.count != count) {
+        records::appendFieldCountFault(out, r.count, count, names);
+        return false;
+    }
+    return records::readNumberFields(r.values, count, format, v, out, r.numbers);
 }
 
 }  // namespace
@@ -83,13 +154,14 @@ LineKind FindAnswerer::answerLine(std::string_view line, TextBuffer& out) const 
     }
     std::string_view fields[3];
     double v[2];
-    if (!readRecord(line, format_, 2, "X Y", fields, v, out)) return LineKind::failed;
+    const std::optional<RecordFields> r = recordFields(line, format_, fields, 2, false, out);
+    if (!r || !readNumbers(*r, 2, "X Y", format_, v, out)) return LineKind::failed;
     const std::optional<int> zone = sheets::zoneOf(v[0], v[1]);
     if (!zone) {
-        out.append("ERROR Point outside the sheet index");
+        appendOutside(out, "Point", v[0], v[1]);
         return LineKind::failed;
     }
-    if (format_.echo) records::appendEchoedFields(out, fields, 2, format_);
+    if (format_.echo) records::appendEchoedFields(out, r->echoed, r->echoedCount, format_);
     appendSheetId(out, sheets::sheetAt(v[0], v[1], *zone, scale_));
     return LineKind::answer;
 }
@@ -104,12 +176,36 @@ LineKind CrossAnswerer::answerLine(std::string_view line, TextBuffer& out) const
         return LineKind::copied;
     }
     std::string_view fields[5];
-    double v[4];
-    const std::optional<int> zone = readSegment(line, format_, fields, v, out);
-    if (!zone) return LineKind::failed;
-    if (format_.echo) records::appendEchoedFields(out, fields, 4, format_);
+    const std::optional<RecordFields> r = recordFields(line, format_, fields, 4, true, out);
+    if (!r) return LineKind::failed;
     CrossingWriter writer(format_, out);
-    sheets::walkSegment(v[0], v[1], v[2], v[3], *zone, scale_, writer);
+    if (r->count == 4) {
+        double v[4];
+        if (!records::readNumberFields(r->values, 4, format_, v, out, r->numbers)) return LineKind::failed;
+        const std::optional<int> zone = segmentZone(v, out);
+        if (!zone) return LineKind::failed;
+        if (format_.echo) records::appendEchoedFields(out, r->echoed, r->echoedCount, format_);
+        sheets::walkSegment(v[0], v[1], v[2], v[3], *zone, scale_, writer);
+        return LineKind::answer;
+    }
+    if (r->count < 4) {
+        records::appendFieldCountFault(out, r->count, 4, kSegmentFields);
+        return LineKind::failed;
+    }
+    if (r->count % 2 != 0) {
+        out.append("ERROR Odd number of fields: ");
+        records::appendDecimal(out, r->count);
+        out.append(" fields, pairs expected (x1 y1 x2 y2 ...)");
+        return LineKind::failed;
+    }
+    // A line's numbers are kept per thread, for lines up to the line limit.
+    thread_local std::vector<double> v;
+    v.resize(r->count);
+    if (!records::readNumberFields(r->values, r->count, format_, v.data(), out, r->numbers)) return LineKind::failed;
+    const std::optional<int> zone = lineZone(v.data(), r->count / 2, out);
+    if (!zone) return LineKind::failed;
+    if (format_.echo) records::appendEchoedFields(out, r->echoed, r->echoedCount, format_);
+    sheets::walkLine(v.data(), r->count / 2, *zone, scale_, writer);
     return LineKind::answer;
 }
 
@@ -124,7 +220,15 @@ LineKind PieceAnswerer::answerLine(std::string_view line, TextBuffer& out) const
     }
     std::string_view fields[5];
     double v[4];
-    const std::optional<int> zone = readSegment(line, format_, fields, v, out);
+    const std::optional<RecordFields> r = recordFields(line, format_, fields, 4, false, out);
+    if (!r) return LineKind::failed;
+    if (r->count > 4) {
+        records::appendFieldCountFault(out, r->count, 4, kSegmentFields);
+        out.append(": cross --sheet takes one segment a record");
+        return LineKind::failed;
+    }
+    if (!readNumbers(*r, 4, kSegmentFields, format_, v, out)) return LineKind::failed;
+    const std::optional<int> zone = segmentZone(v, out);
     if (!zone) return LineKind::failed;
     if (*zone != sheet_.zone) {
         out.append("ERROR A and B in zone ");
@@ -133,7 +237,7 @@ LineKind PieceAnswerer::answerLine(std::string_view line, TextBuffer& out) const
         records::appendDecimal(out, static_cast<std::uint64_t>(sheet_.zone));
         return LineKind::failed;
     }
-    if (format_.echo) records::appendEchoedFields(out, fields, 4, format_);
+    if (format_.echo) records::appendEchoedFields(out, r->echoed, r->echoedCount, format_);
     const std::optional<sheets::Piece> piece = sheets::pieceOnSheet(v[0], v[1], v[2], v[3], sheet_);
     if (!piece) {
         out.append("OUTSIDE");

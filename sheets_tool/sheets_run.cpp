@@ -4,8 +4,6 @@
 #include <cerrno>
 #include <string>
 
-#include "extended/float_trap.h"
-#include "numbers/number_token.h"
 #include "records/fields.h"
 #include "records/program_text.h"
 #include "records/record_stream.h"
@@ -66,14 +64,6 @@ void appendFrameLine(TextBuffer& out, const sheets::Sheet& sheet, const RecordFo
     }
 }
 
-// An id as shown in a message: short printable ones as they are.
-std::string shownId(std::string_view id) {
-    const bool showable = id.size() <= 24 && std::all_of(id.begin(), id.end(), [](char c) {
-        return c > ' ' && c <= '~' && c != '"';
-    });
-    return showable ? " (\"" + std::string(id) + "\")" : std::string();
-}
-
 }  // namespace
 
 int runFrame(const SheetOptions& options, records::RecordSystem& system) {
@@ -81,11 +71,11 @@ int runFrame(const SheetOptions& options, records::RecordSystem& system) {
     int status = 0;
     std::string messages;
     for (const std::string& id : options.records.inputs) {
-        const std::optional<sheets::Sheet> sheet = sheets::sheetFromId(id);
+        const std::optional<sheets::Sheet> sheet = sheets::sheetFromId(records::trimmed(id));
         if (sheet) {
             appendFrameLine(listing.out(), *sheet, options.records.format);
         } else {
-            const std::string message = "ERROR Invalid sheet id" + shownId(id);
+            const std::string message = invalidIdMessage(id);
             listing.out().append(message);
             messages += std::string(kProgram) + ": " + message + std::string(system.lineEnd());
             status = 1;
@@ -101,12 +91,8 @@ int runCover(const SheetOptions& options, records::RecordSystem& system) {
     double corner[4];
     for (std::size_t i = 0; i < 4; ++i) {
         const std::string& text = options.records.inputs[i];
-        bool isNumber = false;
-        try {
-            isNumber = numberFromToken(text, corner[i]);
-        } catch (const FloatTrap&) {
-        }
-        if (!isNumber) {
+        if (records::readNumberField(text, options.records.format.decimalComma, corner[i]) !=
+            records::FieldFault::none) {
             records::writeUsageError(system, kProgram, "invalid number '" + text + "'");
             return 2;
         }
@@ -116,16 +102,20 @@ int runCover(const SheetOptions& options, records::RecordSystem& system) {
         records::writeUsageError(system, kProgram, "an empty rectangle: xS must be below xN and yW below yE");
         return 2;
     }
+    // The rectangle may end on the index's north or east edge.
     const std::optional<int> zone = sheets::zoneOf(xS, yW);
-    const double zoneEnd = static_cast<double>((zone.value_or(0) + 1) * std::int64_t{1'000'000});
-    if (!zone || xN > static_cast<double>(sheets::kNorthEdge) || yE > zoneEnd) {
-        records::writeUsageError(system, kProgram, "the rectangle must lie within one zone of the sheet index");
+    if (!zone || xN > static_cast<double>(sheets::kNorthEdge) ||
+        yE > static_cast<double>(sheets::eastEdgeOf(*zone))) {
+        const std::string_view hint = !zone ? sheets::outsideHint(xS, yW)
+                                            : sheets::zoneOf(xN, yE) ? std::string_view() : sheets::outsideHint(xN, yE);
+        records::writeUsageError(system, kProgram,
+                                 "the rectangle must lie within one zone of the sheet index" + std::string(hint));
         return 2;
     }
     // The sheets that share more than a line with the rectangle.
     const sheets::SheetSize size = sheets::sizeOf(options.scale);
     using sheets::exactCoordinate, sheets::exactMetres;
-    const std::int64_t south = exactMetres(sheets::kSouthEdge), west = exactMetres(sheets::westEdgeOf(*zone));
+    const std::int64_t south = exactMetres(sheets::kRowOrigin), west = exactMetres(sheets::westEdgeOf(*zone));
     const std::int64_t firstRow = (exactCoordinate(xS) - south) / exactMetres(size.x);
     const std::int64_t lastRow = (exactCoordinate(xN) - south - 1) / exactMetres(size.x);
     const std::int64_t firstColumn = (exactCoordinate(yW) - west) / exactMetres(size.y);

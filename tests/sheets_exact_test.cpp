@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -60,10 +61,10 @@ double nudged(double v, long ulps) {
     return v;
 }
 
-// A frame line of the scale, 10 km and more inside the index and its zone.
-double gridX(SeededRandom& r, Size s) { return 4930000 + s.x * static_cast<double>(r.below(4900000 / s.x)); }
+// A frame line of the scale, 8 km and more inside the index's band.
+double gridX(SeededRandom& r, Size s) { return 5410000 + s.x * static_cast<double>(r.below(780000 / s.x)); }
 double gridY(SeededRandom& r, int zone, Size s) {
-    return zone * 1e6 + 340000 + s.y * static_cast<double>(r.below(600000 / s.y));
+    return zone * 1e6 + 340000 + s.y * static_cast<double>(r.below(320000 / s.y));
 }
 
 // A small offset of few significant bits, so that sums with a grid line are exact.
@@ -77,7 +78,7 @@ struct Segment {
 };
 
 Segment generate(SeededRandom& r, int zone, Size s) {
-    const double x0 = 4930000 + uniform(r) * 4980000, y0 = zone * 1e6 + 340000 + uniform(r) * 640000;
+    const double x0 = 5410000 + uniform(r) * 780000, y0 = zone * 1e6 + 340000 + uniform(r) * 320000;
     switch (r.below(8)) {
     case 0: {  // ordinary: 10 m to 10 km in any direction
         const double length = 10 * std::pow(1000.0, uniform(r)), angle = 6.283185307179586 * uniform(r);
@@ -213,6 +214,88 @@ TEST_P(SeededSegmentsAgainstTheExactModel, CrossingsAndPieces) {
 
 INSTANTIATE_TEST_SUITE_P(Shard, SeededSegmentsAgainstTheExactModel, testing::Range(0, kShards));
 
+// A line of 2 to 8 vertices that meets the frame lines at its vertices often:
+// vertices on a frame line or a node, repeated vertices, rings whose first vertex
+// lies on a frame line, and segments along a frame line.
+std::vector<double> generateLine(SeededRandom& r, int zone, Size s) {
+    const std::size_t n = 2 + r.below(7);
+    double x = 5410000 + uniform(r) * 780000, y = zone * 1e6 + 340000 + uniform(r) * 320000;
+    if (r.chance(50)) x = gridX(r, s);
+    if (r.chance(30)) y = gridY(r, zone, s);
+    std::vector<double> v = {x, y};
+    for (std::size_t k = 1; k < n; ++k) {
+        switch (r.below(6)) {
+        case 0: break;  // the same vertex again
+        case 1:         // onto a frame line of X near it
+            x = 5410000 + s.x * std::round((x + smallStep(r, 3 * s.x) - 5410000) / s.x);
+            y += smallStep(r, 3 * s.y);
+            break;
+        case 2:  // onto a frame line of Y near it
+            x += smallStep(r, 3 * s.x);
+            y = zone * 1e6 + 340000 + s.y * std::round((y + smallStep(r, 3 * s.y) - zone * 1e6 - 340000) / s.y);
+            break;
+        case 3:  // onto a node near it
+            x = 5410000 + s.x * std::round((x + smallStep(r, 2 * s.x) - 5410000) / s.x);
+            y = zone * 1e6 + 340000 + s.y * std::round((y + smallStep(r, 2 * s.y) - zone * 1e6 - 340000) / s.y);
+            break;
+        case 4:  // along the frame line it may be on
+            if (r.chance(50)) {
+                y += smallStep(r, 3 * s.y);
+            } else {
+                x += smallStep(r, 3 * s.x);
+            }
+            break;
+        default: {  // anywhere, up to 3 km away
+            const double length = 3000 * uniform(r), angle = 6.283185307179586 * uniform(r);
+            x += length * std::cos(angle);
+            y += length * std::sin(angle);
+            break;
+        }
+        }
+        v.push_back(x);
+        v.push_back(y);
+    }
+    if (n >= 3 && r.chance(40)) {  // a ring
+        v[2 * n - 2] = v[0];
+        v[2 * n - 1] = v[1];
+    }
+    return v;
+}
+
+TEST(SheetsAgainstTheExactModel, SeededLinesAndRings) {
+    SeededRandom r{20261218u};
+    const long lines = kSegments / 20;
+    long compared = 0, mismatches = 0;
+    for (long i = 0; i < lines && mismatches < 10; ++i) {
+        const int zone = 5 + static_cast<int>(r.below(4));
+        const int denominator = kDenominators[r.below(5)];
+        const std::vector<double> generated = generateLine(r, zone, sizeAt(denominator));
+        std::string line;
+        std::vector<double> v;
+        bool inOneZone = true;
+        for (std::size_t k = 0; k < generated.size(); ++k) {
+            if (k != 0) line += ' ';
+            line += token(generated[k]);
+            v.push_back(dialogueValue(token(generated[k])));
+            if (k % 2 == 1) inOneZone = inOneZone && sameZoneInIndex(v[0], v[1], v[k - 1], v[k]);
+        }
+        if (!inOneZone) continue;
+        records::RecordFormat format;
+        format.decimals = r.chance(80) ? 2 : static_cast<int>(r.below(18));
+        records::TextBuffer out;
+        sheets_tool::CrossAnswerer(format, *sheets::scaleFrom(std::to_string(denominator))).answerLine(line, out);
+        const std::string expected = reference::crossingOfLine(v, denominator, format.decimals);
+        if (out.view() != expected) {
+            ++mismatches;
+            ADD_FAILURE() << "cross --scale " << denominator << " --decimals " << format.decimals << ": " << line
+                          << "\n  program " << out.view() << "\n  model   " << expected;
+        }
+        ++compared;
+    }
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_GT(compared, lines * 9 / 10);
+}
+
 // The id of every point, at every scale, from the model's own reading of the regulation.
 TEST(SheetsAgainstTheExactModel, SheetOfSeededPoints) {
     SeededRandom r{7};
@@ -220,7 +303,7 @@ TEST(SheetsAgainstTheExactModel, SheetOfSeededPoints) {
         const int zone = 5 + static_cast<int>(r.below(4));
         const int denominator = kDenominators[r.below(5)];
         const Size s = sizeAt(denominator);
-        double x = 4920000 + uniform(r) * 4999999, y = zone * 1e6 + 332000 + uniform(r) * 667999;
+        double x = 5400000 + uniform(r) * 799999.99, y = zone * 1e6 + 332000 + uniform(r) * 335999.99;
         if (r.chance(30)) x = nudged(gridX(r, s), static_cast<long>(r.below(3)) - 1);
         if (r.chance(30)) y = nudged(gridY(r, zone, s), static_cast<long>(r.below(3)) - 1);
         const std::optional<int> found = sheets::zoneOf(x, y);

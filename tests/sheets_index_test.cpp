@@ -47,8 +47,8 @@ INSTANTIATE_TEST_SUITE_P(
         IdCase{"6.179.12.20", "6.179.12.20", 2000, {5816000, 6434400, 5817000, 6436000}},
         IdCase{"6.179.12", "6.179.12", 10000, {5815000, 6428000, 5820000, 6436000}},
         IdCase{"6.179.7", "6.179.07", 10000, {5815000, 6388000, 5820000, 6396000}},
-        IdCase{"6.9.07", "6.009.07", 10000, {4965000, 6388000, 4970000, 6396000}},
-        IdCase{"6.009.7.1", "6.009.07.1", 5000, {4967500, 6388000, 4970000, 6392000}},   // north-west
+        IdCase{"6.96.07", "6.096.07", 10000, {5400000, 6388000, 5405000, 6396000}},  // the first row
+        IdCase{"6.096.7.1", "6.096.07.1", 5000, {5402500, 6388000, 5405000, 6392000}},   // north-west
         IdCase{"6.179.12.2", "6.179.12.2", 5000, {5817500, 6432000, 5820000, 6436000}},  // north-east
         IdCase{"6.179.12.3", "6.179.12.3", 5000, {5815000, 6428000, 5817500, 6432000}},  // south-west
         IdCase{"6.179.12.4", "6.179.12.4", 5000, {5815000, 6432000, 5817500, 6436000}},  // south-east
@@ -58,9 +58,9 @@ INSTANTIATE_TEST_SUITE_P(
         IdCase{"6.179.12.25", "6.179.12.25", 2000, {5815000, 6434400, 5816000, 6436000}},
         IdCase{"6.179.12.20.1", "6.179.12.20.1", 1000, {5816500, 6434400, 5817000, 6435200}},
         IdCase{"6.179.12.20.4", "6.179.12.20.4", 1000, {5816000, 6435200, 5816500, 6436000}},
-        IdCase{"5.0.0.25.1.4", "5.000.00.25.1.4", 500, {4920500, 5338800, 4920750, 5339200}},
-        IdCase{"8.999.83.1", "8.999.83.1", 5000, {9917500, 8996000, 9920000, 9000000}},  // the last of the index
-        IdCase{"7.000.00", "7.000.00", 10000, {4920000, 7332000, 4925000, 7340000}},
+        IdCase{"5.96.0.25.1.4", "5.096.00.25.1.4", 500, {5400500, 5338800, 5400750, 5339200}},
+        IdCase{"8.255.41.2", "8.255.41.2", 5000, {6197500, 8664000, 6200000, 8668000}},  // the last of the index
+        IdCase{"7.096.00", "7.096.00", 10000, {5400000, 7332000, 5405000, 7340000}},
         // Not ids of the index.
         IdCase{"4.179.12", ""}, IdCase{"9.179.12", ""}, IdCase{"06.179.12", ""}, IdCase{"6.1000.12", ""},
         IdCase{"6.0179.12", ""}, IdCase{"6.179.012", ""}, IdCase{"6.179.84", ""}, IdCase{"6.179.12.26", ""},
@@ -69,8 +69,9 @@ INSTANTIATE_TEST_SUITE_P(
         IdCase{"", ""}, IdCase{"6..12", ""}, IdCase{"6.179.12.", ""}, IdCase{".6.179.12", ""},
         IdCase{"6.+79.12", ""}, IdCase{"6.179.1a", ""}, IdCase{"6.179.12.020", ""}, IdCase{"6.179.12 ", ""},
         IdCase{"6,179,12", ""},
-        IdCase{"6.179.83.2", ""},       // wholly past the zone's east end
-        IdCase{"6.179.83.05.2", ""}));  // likewise
+        // Outside the index's band: rows 096 to 255, columns 00 to 41.
+        IdCase{"6.095.10", ""}, IdCase{"6.0.0", ""}, IdCase{"6.256.10", ""}, IdCase{"8.999.83.1", ""},
+        IdCase{"6.179.42", ""}, IdCase{"6.179.83.2", ""}, IdCase{"6.179.42.05.2", ""}));
 
 TEST(SheetIds, WrittenIdsReadBackAsTheSameSheet) {
     testing_support::SeededRandom r{5};
@@ -78,8 +79,10 @@ TEST(SheetIds, WrittenIdsReadBackAsTheSameSheet) {
         const Scale scale = static_cast<Scale>(r.below(5));
         const SheetSize size = sizeOf(scale);
         const int zone = kFirstZone + static_cast<int>(r.below(4));
-        const Sheet sheet{zone, scale, static_cast<std::int64_t>(r.below(5000000 / size.x)),
-                          static_cast<std::int64_t>(r.below((1000000 - kWestOffset) / size.y))};
+        const std::int64_t firstRow = (kSouthEdge - kRowOrigin) / size.x;
+        const Sheet sheet{zone, scale,
+                          firstRow + static_cast<std::int64_t>(r.below(static_cast<std::uint64_t>((kNorthEdge - kSouthEdge) / size.x))),
+                          static_cast<std::int64_t>(r.below(static_cast<std::uint64_t>((kEastOffset - kWestOffset) / size.y)))};
         const std::string id = sheetId(sheet);
         ASSERT_EQ(sheetFromId(id), sheet) << id;
         const Frame f = frameOf(sheet);
@@ -98,18 +101,40 @@ TEST(SheetIndex, APointOnAFrameLineBelongsToTheSheetNorthOrEastOfIt) {
 
 TEST(SheetIndex, ZonesAndTheEdgesOfTheIndex) {
     const double inf = std::numeric_limits<double>::infinity();
-    EXPECT_EQ(zoneOf(4920000, 5332000), 5);
-    EXPECT_EQ(zoneOf(9919999.99, 5999999.99), 5);
-    EXPECT_EQ(zoneOf(5800000, 6000000), std::nullopt);  // the zone's first 332 km lie outside the index
+    EXPECT_EQ(zoneOf(5400000, 5332000), 5);  // the south-west corner of zone 5
+    EXPECT_EQ(zoneOf(6199999.99, 5667999.99), 5);
+    EXPECT_EQ(zoneOf(5800000, 6331999.99), std::nullopt);  // west of the band
     EXPECT_EQ(zoneOf(5800000, 6332000), 6);
-    EXPECT_EQ(zoneOf(5800000, 8999999.99), 8);
+    EXPECT_EQ(zoneOf(5800000, 6668000), std::nullopt);  // the east edge belongs to no sheet of the index
+    EXPECT_EQ(zoneOf(5800000, 8667999.99), 8);
     EXPECT_EQ(zoneOf(5800000, 9332000), std::nullopt);
     EXPECT_EQ(zoneOf(5800000, 4332000), std::nullopt);
-    EXPECT_EQ(zoneOf(4919999.99, 6400000), std::nullopt);
-    EXPECT_EQ(zoneOf(9920000, 6400000), std::nullopt);
+    EXPECT_EQ(zoneOf(5399999.99, 6400000), std::nullopt);
+    EXPECT_EQ(zoneOf(6200000, 6400000), std::nullopt);
+    EXPECT_EQ(zoneOf(9919999.99, 5999999.99), std::nullopt);  // in the rows of the ids, outside the band
     EXPECT_EQ(zoneOf(inf, 6400000), std::nullopt);
     EXPECT_EQ(zoneOf(5800000, -inf), std::nullopt);
     EXPECT_EQ(zoneOf(std::nan(""), 6400000), std::nullopt);
+}
+
+TEST(SheetIndex, HintsForAPointOutsideTheIndex) {
+    const std::string_view swapped = " (X and Y swapped? X is the northing)";
+    const std::string_view planar = " (PL-1992 coordinates? The index is PL-2000's)";
+    const struct {
+        double x, y;
+        std::string_view hint;
+    } cases[] = {
+        {6434000, 5816000, swapped},       // a point of 6.179.12 with X and Y exchanged
+        {6668000, 5400000, std::string_view()},  // exchanged, on the edges that no sheet holds
+        {6667999.99, 5400000, swapped},
+        {500000, 400000, planar},
+        {100000, 900000, planar},          // the PL-1992 range, its limits included
+        {99999.99, 500000, std::string_view()},
+        {500000, 900000.01, std::string_view()},
+        {5816000, 7000000, std::string_view()},  // between the bands of zones 6 and 7: nothing to suggest
+        {std::nan(""), 500000, std::string_view()},
+    };
+    for (const auto& c : cases) EXPECT_EQ(outsideHint(c.x, c.y), c.hint) << c.x << " " << c.y;
 }
 
 TEST(SheetIndex, Scales) {

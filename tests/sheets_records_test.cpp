@@ -25,6 +25,8 @@ struct SheetRecordCase {
     std::string scaleOrSheet = "1:2000";
 };
 
+records::ColumnList columns(std::string_view list) { return *records::columnListFrom(list); }
+
 void PrintTo(const SheetRecordCase& c, std::ostream* os) { *os << '"' << c.line << '"'; }
 
 LineKind answer(const SheetRecordCase& c, TextBuffer& out) {
@@ -65,7 +67,31 @@ INSTANTIATE_TEST_SUITE_P(
                                     "ERROR EInOutError: Invalid numeric input in field 2 (a decimal comma: write a "
                                     "point, or use --decimal-comma)",
                                     kFailed},
-                    SheetRecordCase{Kind::find, "1e999 6435000", "ERROR EOverflow: Floating point overflow", kFailed},
+                    SheetRecordCase{Kind::find, "1e999 6435000", "ERROR EOverflow: Floating point overflow in field 1", kFailed},
+                    // The usual mistakes, with a hint.
+                    SheetRecordCase{Kind::find, "6435000 5816500",
+                                    "ERROR Point outside the sheet index (X and Y swapped? X is the northing)", kFailed},
+                    SheetRecordCase{Kind::find, "500000 400000",
+                                    "ERROR Point outside the sheet index (PL-1992 coordinates? The index is PL-2000's)",
+                                    kFailed},
+                    SheetRecordCase{Kind::find, "6200000 6435000", "ERROR Point outside the sheet index", kFailed},
+                    // Chosen columns: the others hold any text; --echo writes every field.
+                    SheetRecordCase{Kind::find, "1;5816000,25;6434000,5;s\xc5\x82up 1",
+                                    "1;5816000,25;6434000,5;s\xc5\x82up 1;6.179.12.19.4.4", LineKind::answer,
+                                    {.delimiter = ';', .decimalComma = true, .echo = true, .columns = columns("2,3")},
+                                    "1:500"},
+                    SheetRecordCase{Kind::find, "p1 6435000 5816500", "6.179.12.20", LineKind::answer,
+                                    {.columns = columns("3,2")}},
+                    SheetRecordCase{Kind::find, "1;;5816500;6435000;;", "1;;5816500;6435000;6.179.12.20",
+                                    LineKind::answer, {.delimiter = ';', .echo = true, .columns = columns("3-4")}},
+                    SheetRecordCase{Kind::find, "1;5816500", "ERROR Missing field 3: the record has 2 fields", kFailed,
+                                    {.delimiter = ';', .columns = columns("2,3")}},
+                    SheetRecordCase{Kind::find, "1 5816500 x", "ERROR EInOutError: Invalid numeric input in field 3",
+                                    kFailed, {.columns = columns("2-3")}},
+                    SheetRecordCase{Kind::find, "1 5816500 6435000 7", "ERROR Extra fields: 3 fields, 2 expected (X Y)",
+                                    kFailed, {.columns = columns("2-")}},
+                    SheetRecordCase{Kind::find, "a 1e999 6435000", "ERROR EOverflow: Floating point overflow in field 2",
+                                    kFailed, {.columns = columns("2-")}},
                     SheetRecordCase{Kind::find, "5816500;;", "ERROR Empty field 2", kFailed, {.delimiter = ';'}},
                     SheetRecordCase{Kind::find, "5816500;6435000;;", "6.179.12.20", LineKind::answer, {.delimiter = ';'}},
                     SheetRecordCase{Kind::find, "5816500;6435000;;1", "ERROR Extra fields: 4 fields, 2 expected (X Y)",
@@ -101,10 +127,73 @@ INSTANTIATE_TEST_SUITE_P(
                         kFailed},
         SheetRecordCase{Kind::cross, "5816500 6435000 9920000 6435000", "ERROR Point B outside the sheet index", kFailed},
         SheetRecordCase{Kind::cross, "4000000 6435000 9920000 6435000", "ERROR Point A outside the sheet index", kFailed},
-        SheetRecordCase{Kind::cross, "5816500 6999999 5816500 7400000", "ERROR A and B in different zones (6 and 7)",
+        SheetRecordCase{Kind::cross, "5816500 6667999 5816500 7400000", "ERROR A and B in different zones (6 and 7)",
                         kFailed},
         SheetRecordCase{Kind::cross, "5816500 6435000 5816500 x", "ERROR EInOutError: Invalid numeric input in field 4",
-                        kFailed}));
+                        kFailed},
+        SheetRecordCase{Kind::cross, "6435000 5816500 6435100 5816600",
+                        "ERROR Point A outside the sheet index (X and Y swapped? X is the northing)", kFailed},
+        SheetRecordCase{Kind::cross, "5816500 6435000 500000 400000",
+                        "ERROR Point B outside the sheet index (PL-1992 coordinates? The index is PL-2000's)", kFailed}));
+
+// Lines of more vertices, and rings.
+INSTANTIATE_TEST_SUITE_P(
+    Lines, SheetRecords,
+    testing::Values(
+        // The vertex on a frame line is the crossing between the sheets its segments lie in.
+        SheetRecordCase{Kind::cross, "5816000.3 6429000.7 5817500 6430000.25 5818600.1 6433100.9",
+                        "6.179.12.3 5817500.00 6430000.25 6.179.12.1 5818209.50 6432000.00 6.179.12.2",
+                        LineKind::answer, {}, "5000"},
+        // Through a vertex inside a sheet: nothing at the vertex.
+        SheetRecordCase{Kind::cross, "5816200 6434600 5816500 6435000 5816800 6434700", "6.179.12.20"},
+        // A vertex on a frame line, the line turning back: it stays in its sheet.
+        SheetRecordCase{Kind::cross, "5816500 6435000 5817000 6435100 5816600 6435200", "6.179.12.20"},
+        // Through a node at a vertex: the vertex, as stored, between the sheets.
+        SheetRecordCase{Kind::cross, "5816500 6435000 5817000 6436000 5817500 6436500",
+                        "6.179.12.20 5817000.000 6436000.000 6.179.13.11", LineKind::answer, {.decimals = 3}},
+        // Segments of no length are skipped; a line of one point is that point's sheet.
+        SheetRecordCase{Kind::cross, "5816500 6435000 5816500 6435000 5817500 6435000 5817500 6435000",
+                        "6.179.12.20 5817000.00 6435000.00 6.179.12.15"},
+        SheetRecordCase{Kind::cross, "5816000 6434400 5816000 6434400 5816000 6434400", "6.179.12.20"},
+        // A ring whose first vertex lies on a frame line closes with a crossing there.
+        SheetRecordCase{Kind::cross, "5817000 6435000 5817500 6435500 5816500 6435500 5817000 6435000",
+                        "6.179.12.15 5817000.00 6435500.00 6.179.12.20 5817000.00 6435000.00 6.179.12.15"},
+        // ... and not where it starts and ends in one sheet, nor when the line is not closed.
+        SheetRecordCase{Kind::cross, "5816500 6435000 5817500 6435500 5816500 6435500 5816500 6435000",
+                        "6.179.12.20 5817000.00 6435250.00 6.179.12.15 5817000.00 6435500.00 6.179.12.20"},
+        SheetRecordCase{Kind::cross, "5817000 6435000 5817500 6435500 5816500 6435500 5817000 6435000.01",
+                        "6.179.12.15 5817000.00 6435500.00 6.179.12.20"},
+        // A closed line of two vertices is a segment of no length.
+        SheetRecordCase{Kind::cross, "5817000 6435000 5817000 6435000", "6.179.12.15"},
+        SheetRecordCase{Kind::cross, "5816500;6435000;5817500;6435000;5817500;6436500",
+                        "5816500;6435000;5817500;6435000;5817500;6436500;6.179.12.20;5817000,00;6435000,00;6.179.12.15;"
+                        "5817500,00;6436000,00;6.179.13.11",
+                        LineKind::answer, {.delimiter = ';', .decimalComma = true, .echo = true}},
+        // Errors name the vertex; the count must be even.
+        SheetRecordCase{Kind::cross, "5816500 6435000 5817500 6435000 5818500",
+                        "ERROR Odd number of fields: 5 fields, pairs expected (x1 y1 x2 y2 ...)", kFailed},
+        SheetRecordCase{Kind::cross, "5816500 6435000 5817500 6435000 6435000 5818500",
+                        "ERROR Vertex 3 outside the sheet index (X and Y swapped? X is the northing)", kFailed},
+        SheetRecordCase{Kind::cross, "5816500 6435000 5817500 6435000 5817500 7435000",
+                        "ERROR Vertices 1 and 3 in different zones (6 and 7)", kFailed},
+        SheetRecordCase{Kind::cross, "5816500 6435000 5817500 6435000 5817500 x",
+                        "ERROR EInOutError: Invalid numeric input in field 6", kFailed},
+        // Chosen columns: a line from field 3 to the last.
+        SheetRecordCase{Kind::cross, "road 7 5816500 6435000 5817500 6435000 5817500 6436500",
+                        "6.179.12.20 5817000.00 6435000.00 6.179.12.15 5817500.00 6436000.00 6.179.13.11",
+                        LineKind::answer, {.columns = columns("3-")}},
+        SheetRecordCase{Kind::cross, "road 7 5816500 6435000 5817500",
+                        "ERROR Missing fields: 3 fields, 4 expected (xA yA xB yB)", kFailed, {.columns = columns("3-")}},
+        SheetRecordCase{Kind::cross, "road 7 5816500 6435000 5817500 6435000 9",
+                        "ERROR Odd number of fields: 5 fields, pairs expected (x1 y1 x2 y2 ...)", kFailed,
+                        {.columns = columns("3-")}},
+        SheetRecordCase{Kind::cross, "road 7 5816500 6435000 5817500 6435000 5817500 6435000 5817500 7435000",
+                        "ERROR Vertices 1 and 4 in different zones (6 and 7)", kFailed, {.columns = columns("3-")}},
+        // cross --sheet takes one segment a record.
+        SheetRecordCase{Kind::piece, "5816500 6435000 5817500 6435000 5817500 6436500",
+                        "ERROR Extra fields: 6 fields, 4 expected (xA yA xB yB): cross --sheet takes one segment a "
+                        "record",
+                        kFailed, {}, kSheet}));
 
 INSTANTIATE_TEST_SUITE_P(
     Piece, SheetRecords,

@@ -19,7 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Frame f = frameOf(*sheet);
     const SheetSize s = sizeOf(sheet->scale);
     if (f.north - f.south != s.x || f.east - f.west != s.y) __builtin_trap();
-    if (f.south < kSouthEdge || f.north > kNorthEdge || f.west < westEdgeOf(sheet->zone)) __builtin_trap();
+    if (f.south < kSouthEdge || f.north > kNorthEdge || f.west < westEdgeOf(sheet->zone) ||
+        f.east > eastEdgeOf(sheet->zone))
+        __builtin_trap();
     if (zoneOf(static_cast<double>(f.south), static_cast<double>(f.west)) != sheet->zone) __builtin_trap();
     if (sheetAt(static_cast<double>(f.south), static_cast<double>(f.west), sheet->zone, sheet->scale) != *sheet) {
         __builtin_trap();

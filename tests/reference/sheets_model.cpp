@@ -153,6 +153,30 @@ std::string crossing(double xA, double yA, double xB, double yB, int denominator
     return answer;
 }
 
+std::string crossingOfLine(const std::vector<double>& v, int denominator, int decimals) {
+    const std::size_t n = v.size() / 2;
+    std::string answer, first, last;
+    for (std::size_t k = 0; k + 1 < n; ++k) {
+        const double xA = v[2 * k], yA = v[2 * k + 1], xB = v[2 * k + 2], yB = v[2 * k + 3];
+        if (exact(xA) == exact(xB) && exact(yA) == exact(yB)) continue;
+        const std::string segment = crossing(xA, yA, xB, yB, denominator, decimals);
+        const std::string from = segment.substr(0, segment.find(' ')), to = segment.substr(segment.rfind(' ') + 1);
+        if (answer.empty()) {
+            answer = segment;
+            first = from;
+        } else if (from == last) {
+            answer += segment.substr(from.size());
+        } else {
+            answer = joined(joined(std::move(answer), pair(xA, yA, decimals)), segment);
+        }
+        last = to;
+    }
+    if (answer.empty()) return sheetIdAt(v[0], v[1], denominator);
+    const bool ring = n >= 3 && v[0] == v[2 * n - 2] && v[1] == v[2 * n - 1];
+    if (ring && last != first) answer = joined(joined(std::move(answer), pair(v[0], v[1], decimals)), first);
+    return answer;
+}
+
 std::string pieceOnSheetAt(double xA, double yA, double xB, double yB, double xP, double yP, int denominator,
                            int decimals) {
     const mpq_class ax = exact(xA), ay = exact(yA), bx = exact(xB), by = exact(yB);

@@ -5,6 +5,7 @@
 // interpolation and field for the digits. It shares no code with the program.
 
 #include <string>
+#include <vector>
 
 namespace naroze::reference {
 
@@ -16,6 +17,13 @@ std::string sheetIdAt(double x, double y, int denominator);
 // The answer of "cross --scale" for segment AB (both in the index, one zone):
 // ids and crossing points with `decimals` digits, separated by blanks.
 std::string crossing(double xA, double yA, double xB, double yB, int denominator, int decimals);
+
+// The answer of "cross --scale" for the line through the vertices x1 y1 x2 y2
+// ... (all in the index, one zone), from the answers of its segments: a
+// segment of no length adds nothing; a change of sheet at a vertex is a
+// crossing at the vertex; a ring that ends in another sheet than it starts in
+// crosses back at its closing vertex.
+std::string crossingOfLine(const std::vector<double>& vertices, int denominator, int decimals);
 
 // The answer of "cross --sheet" for the sheet at `denominator` that holds the
 // point (xP, yP): "xFrom yFrom xTo yTo" or "OUTSIDE".

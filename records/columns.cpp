@@ -1,0 +1,92 @@
+#include "records/columns.h"
+
+#include <charconv>
+#include <string>
+
+#include "records/fields.h"
+#include "records/record_options.h"
+
+namespace naroze::records {
+namespace {
+
+std::optional<std::size_t> fieldNumberFrom(std::string_view text) {
+    std::size_t n = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (text.empty() || ec != std::errc{} || end != text.data() + text.size() || n == 0) return std::nullopt;
+    return n;
+}
+
+}  // namespace
+
+std::optional<ColumnList> columnListFrom(std::string_view text) {
+    ColumnList columns;
+    for (;;) {
+        const std::size_t comma = text.find(',');
+        const std::string_view item = text.substr(0, comma);
+        const std::size_t dash = item.find('-');
+        ColumnRange range;
+        const std::optional<std::size_t> first = fieldNumberFrom(item.substr(0, dash));
+        if (!first) return std::nullopt;
+        range.first = range.last = *first;
+        if (dash != std::string_view::npos) {
+            const std::string_view rest = item.substr(dash + 1);
+            const std::optional<std::size_t> last = rest.empty() ? std::optional<std::size_t>(0) : fieldNumberFrom(rest);
+            if (!last || (*last != 0 && *last < *first)) return std::nullopt;
+            range.last = *last;
+        }
+        if (!columns.add(range)) return std::nullopt;
+        if (comma == std::string_view::npos) return columns;
+        text.remove_prefix(comma + 1);
+    }
+}
+
+std::optional<std::size_t> fixedColumnCount(const ColumnList& columns) {
+    std::size_t count = 0;
+    for (const ColumnRange& range : columns) {
+        if (range.last == 0) return std::nullopt;
+        count += range.last - range.first + 1;
+    }
+    return count;
+}
+
+bool columnsFit(const ColumnList& columns, std::size_t least, std::size_t most, UsageError& error) {
+    const std::optional<std::size_t> count = fixedColumnCount(columns);
+    if (columns.empty() || !count || (*count >= least && *count <= most)) return true;
+    error.message = "--columns names " + std::to_string(*count) + (*count == 1 ? " field" : " fields") + ", " +
+                    (least == most ? std::to_string(least) : "at least " + std::to_string(least)) + " expected";
+    return false;
+}
+
+void splitAllFields(std::string_view line, char delimiter, std::vector<std::string_view>& fields) {
+    // The first pass counts them, the second keeps them all.
+    std::string_view first[1];
+    const std::size_t count = splitFields(line, delimiter, first, 0);
+    fields.resize(count + 1);
+    fields.resize(splitFields(line, delimiter, fields.data(), count));
+}
+
+bool pickColumns(std::string_view line, char delimiter, const ColumnList& columns, PickedFields& picked,
+                 TextBuffer& out) {
+    splitAllFields(line, delimiter, picked.all);
+    const std::size_t count = picked.all.size();
+    picked.values.clear();
+    picked.numbers.clear();
+    for (const ColumnRange& range : columns) {
+        const std::size_t last = range.last == 0 ? count : range.last;
+        for (std::size_t n = range.first; n <= last; ++n) {
+            if (n > count) {
+                out.append("ERROR Missing field ");
+                appendDecimal(out, n);
+                out.append(": the record has ");
+                appendDecimal(out, count);
+                out.append(count == 1 ? " field" : " fields");
+                return false;
+            }
+            picked.values.push_back(picked.all[n - 1]);
+            picked.numbers.push_back(n - 1);
+        }
+    }
+    return true;
+}
+
+}  // namespace naroze::records
