@@ -72,7 +72,7 @@ bool pickColumns(std::string_view line, char delimiter, const ColumnList& column
     picked.values.clear();
     picked.numbers.clear();
     for (const ColumnRange& range : columns) {
-        const std::size_t last = range.last == 0 ? count : range.last;
+        const std::size_t last = range.last != 0 ? range.last : count > range.first ? count : range.first;
         for (std::size_t n = range.first; n <= last; ++n) {
             if (n > count) {
                 out.append("ERROR Missing field ");

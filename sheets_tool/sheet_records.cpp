@@ -1,5 +1,6 @@
 #include "sheets_tool/sheet_records.h"
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -210,7 +211,8 @@ LineKind CrossAnswerer::answerLine(std::string_view line, TextBuffer& out) const
 }
 
 void CrossAnswerer::answerHeader(std::string_view line, TextBuffer& out) const {
-    records::appendHeader(out, line, 4, "sheets", format_);
+    // A record echoes all its numbers, a line's as a segment's: so does the header.
+    records::appendHeader(out, line, SIZE_MAX, "sheets", format_);
 }
 
 LineKind PieceAnswerer::answerLine(std::string_view line, TextBuffer& out) const {

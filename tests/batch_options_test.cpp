@@ -45,6 +45,39 @@ TEST(BatchOptions, EveryOptionInEachOfItsForms) {
     EXPECT_EQ(d->format.delimiter, ',');
 }
 
+// The column lists: numbers and ranges joined by commas, an open range to the record's last field.
+TEST(BatchOptions, ColumnLists) {
+    UsageError error;
+    const struct {
+        std::string_view list;
+        std::vector<records::ColumnRange> ranges;
+    } cases[] = {
+        {"2-7", {{2, 7}}},
+        {"3,2,4-7", {{3, 3}, {2, 2}, {4, 7}}},
+        {"7,6,5,4,3,2", {{7, 7}, {6, 6}, {5, 5}, {4, 4}, {3, 3}, {2, 2}}},
+        {"1,3-", {{1, 1}, {3, 0}}},  // an open range fits any count
+        {"2-2,3-7", {{2, 2}, {3, 7}}},
+    };
+    for (const auto& c : cases) {
+        const std::optional<Options> o = parse({"--columns", c.list}, error);
+        ASSERT_TRUE(o) << c.list << ": " << error.message;
+        const std::vector<records::ColumnRange> ranges(o->format.columns.begin(), o->format.columns.end());
+        EXPECT_EQ(ranges, c.ranges) << c.list;
+    }
+    for (const std::string_view bad : {"0", "2,x", "3-1", "", ",", "2,", "-3", "2--3", "1-2-3", " 2", "2 ", "+2",
+                                       "99999999999999999999999"}) {
+        EXPECT_FALSE(parse({"--columns", bad}, error)) << bad;
+        EXPECT_EQ(error.message, "invalid column list '" + std::string(bad) +
+                                     "': field numbers from 1 and ranges, joined by commas, such as 2,3 or 2-7 or 3-");
+    }
+    // A list holds at most 32 items.
+    std::string items = "1-";
+    for (int i = 1; i < 32; ++i) items += ",1-";
+    EXPECT_TRUE(parse({"--columns", items}, error)) << error.message;
+    items += ",1-";
+    EXPECT_FALSE(parse({"--columns", items}, error));
+}
+
 struct Refused {
     std::vector<std::string_view> arguments;
     std::string message;
@@ -74,7 +107,10 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{{"-d", "."}, "invalid delimiter '.': one character that no number or axis holds, such as , ; or \\t"},
         Refused{{"-d", "X"}, "invalid delimiter 'X': one character that no number or axis holds, such as , ; or \\t"},
         Refused{{"-d", "-"}, "invalid delimiter '-': one character that no number or axis holds, such as , ; or \\t"},
-        Refused{{"-d,", "--decimal-comma"}, "--decimal-comma cannot be used with ',' as the delimiter"}));
+        Refused{{"-d,", "--decimal-comma"}, "--decimal-comma cannot be used with ',' as the delimiter"},
+        Refused{{"--columns", "2-6"}, "--columns names 5 fields, 6 expected"},
+        Refused{{"--columns=1-7"}, "--columns names 7 fields, 6 expected"},
+        Refused{{"--columns"}, "option '--columns' needs a value"}));
 
 }  // namespace
 }  // namespace naroze::batch

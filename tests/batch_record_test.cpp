@@ -130,6 +130,32 @@ INSTANTIATE_TEST_SUITE_P(
         RecordCase{"00000000!0 0 1 1 X 2", "ERROR EInOutError: Invalid numeric input in field 1", kFailed},
         RecordCase{"0\t0 1 1 X 12345678", "12345678.00 12345678.00", kPoint}));
 
+RecordFormat chosen(std::string_view list, char delimiter = 0, bool echo = false) {
+    return {.delimiter = delimiter, .echo = echo, .columns = *records::columnListFrom(list)};
+}
+
+// Chosen columns: the other fields hold any text, messages name the record's fields.
+INSTANTIATE_TEST_SUITE_P(
+    ChosenColumns, Records,
+    testing::Values(
+        RecordCase{"1;100;200;300;600;X;200;s\xc5\x82up", "200.00;400.00", kPoint, chosen("2-7", ';')},
+        RecordCase{"200 X 600 300 200 100", "200.00 400.00", kPoint, chosen("6,5,4,3,2,1")},
+        RecordCase{"a 100 200 300 600 X 200", "200.00 400.00", kPoint, chosen("2-")},
+        RecordCase{"1;;100;200;300;600;X;200", "1;;100;200;300;600;X;200;200.00;400.00", kPoint,
+                   chosen("3-8", ';', true)},  // the empty field stays in its column
+        RecordCase{"1;100;200;300;600;Q;200", "ERROR Invalid axis in field 6 (\"Q\"): X or Y expected", kFailed,
+                   chosen("2-7", ';')},
+        RecordCase{"1;100;200;300;600;X;20x", "ERROR EInOutError: Invalid numeric input in field 7", kFailed,
+                   chosen("2-7", ';')},
+        RecordCase{"1;100;;300;600;X;200", "ERROR Empty field 3", kFailed, chosen("2-7", ';')},
+        RecordCase{"1;100;200", "ERROR Missing field 4: the record has 3 fields", kFailed, chosen("2-7", ';')},
+        RecordCase{"1", "ERROR Missing field 2: the record has 1 field", kFailed, chosen("2-")},
+        RecordCase{"a 100 200 300 600 X", "ERROR Missing fields: 5 fields, 6 expected (xA yA xB yB axis known)",
+                   kFailed, chosen("2-")},
+        RecordCase{"a 100 200 300 600 X 200 b", "ERROR Extra fields: 7 fields, 6 expected (xA yA xB yB axis known)",
+                   kFailed, chosen("2-")},
+        RecordCase{"# 1;2", "# 1;2", kCopied, chosen("2-7", ';')}));
+
 // The header has the columns that the rows have.
 TEST(HeaderLines, NameTheColumnsOfTheRows) {
     TextBuffer out;
@@ -144,6 +170,12 @@ TEST(HeaderLines, NameTheColumnsOfTheRows) {
     out.clear();
     answerHeader(" xA ; yA;xB;yB;axis;known;;", {.delimiter = ';', .echo = true}, out);  // as a spreadsheet pads it
     EXPECT_EQ(out.view(), "xA;yA;xB;yB;axis;known;x;y");
+    out.clear();
+    answerHeader("Nr;xA;yA;xB;yB;axis;known;opis", chosen("2-7", ';', true), out);
+    EXPECT_EQ(out.view(), "Nr;xA;yA;xB;yB;axis;known;opis;x;y");
+    out.clear();
+    answerHeader("Nr;xA;yA;xB;yB;axis;known;opis", chosen("2-7", ';'), out);
+    EXPECT_EQ(out.view(), "x;y");
 }
 
 // What a spreadsheet writes: empty rows as delimiters, rows padded to its widest.

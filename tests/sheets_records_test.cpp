@@ -227,6 +227,16 @@ TEST(SheetRecords, HeadersNameTheResultColumns) {
     CrossAnswerer(RecordFormat{.delimiter = ';', .echo = true}, sheets::Scale::s500).answerHeader("xA;yA;xB;yB", out);
     EXPECT_EQ(out.view(), "xA;yA;xB;yB;sheets");
     out.clear();
+    CrossAnswerer(RecordFormat{.echo = true}, sheets::Scale::s500).answerHeader("x1 y1 x2 y2 x3 y3", out);
+    EXPECT_EQ(out.view(), "x1 y1 x2 y2 x3 y3 sheets");
+    out.clear();
+    FindAnswerer(RecordFormat{.delimiter = ';', .echo = true, .columns = columns("2,3")}, sheets::Scale::s500)
+        .answerHeader("Nr;X;Y;opis", out);
+    EXPECT_EQ(out.view(), "Nr;X;Y;opis;sheet");
+    out.clear();
+    FindAnswerer(RecordFormat{.delimiter = ';', .columns = columns("2,3")}, sheets::Scale::s500).answerHeader("Nr;X;Y;opis", out);
+    EXPECT_EQ(out.view(), "sheet");
+    out.clear();
     PieceAnswerer(RecordFormat{.delimiter = ','}, *sheets::sheetFromId(kSheet)).answerHeader("a,b,c,d", out);
     EXPECT_EQ(out.view(), "xFrom,yFrom,xTo,yTo");
 }
