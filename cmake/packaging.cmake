@@ -9,6 +9,11 @@ if(WIN32)
   install(FILES docs/windows-readme.txt DESTINATION . RENAME README.txt)
 else()
   install(TARGETS naroze naroze-batch naroze-sheets RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # The manual pages in the build tree too, readable at once: man -l build/release/naroze-sheets.1
+  set(NAROZE_DOC_DIR "${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DOCDIR}")
+  foreach(page naroze.1 naroze-batch.1 naroze-sheets.1)
+    configure_file(docs/${page}.in ${PROJECT_BINARY_DIR}/${page} @ONLY)
+  endforeach()
   # The manual pages carry the version and name where the guide is, under
   # whatever prefix it is installed; they and the changelog go compressed, as
   # Debian keeps them.

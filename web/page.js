@@ -156,6 +156,9 @@ var narozePage = (function () {
       args.push('--decimals', String(options.decimals));
     }
     if (options.echo) args.push('--echo');
+    if (options.columns !== undefined && options.columns !== null && options.columns !== '') {
+      args.push('--columns', String(options.columns));
+    }
     return args;
   }
   // The exports are called directly: while the dialogue waits for an answer,

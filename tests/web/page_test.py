@@ -50,7 +50,7 @@ def seeded_segments(count):
         bits = struct.unpack("<q", struct.pack("<d", v))[0] + r.choice((-1, 1))
         return struct.unpack("<d", struct.pack("<q", bits))[0]
     for _ in range(count):
-        x, y = r.randrange(5000000, 9800000) * 1.0, r.randrange(6340000, 6980000) * 1.0
+        x, y = r.randrange(5410000, 6190000) * 1.0, r.randrange(6340000, 6660000) * 1.0
         kind = r.randrange(4)
         if kind == 0:
             length = r.uniform(1, 3000)
@@ -312,6 +312,13 @@ class PageTest(unittest.TestCase):
                     self.assertLessEqual(right, width, name)
                 self.assertGreaterEqual(layout["font"], 14)
                 self.assertEqual(layout["listScrolls"], "auto")
+                # The sheets panel's crossings, ids and both coordinates, within the screen.
+                shown = self.use_sheets_panel(("5816000.25", "6434499.5", "5816900.75", "6436900.25"), "1:500")
+                self.assertIn(["Przecięcie", "5816112.96", "6434800.00"], shown["rows"])
+                cells = self.page.js("""return [...document.querySelectorAll('#sheets-results td')].map(c => {
+                    const b = c.getBoundingClientRect(); return [c.textContent, b.right]; });""")
+                for text, right in cells:
+                    self.assertLessEqual(right, width, text)
             if ARGS.screenshot:  # the whole page at this width
                 height = self.page.js("return document.documentElement.scrollHeight")
                 self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
@@ -533,8 +540,13 @@ class PageTest(unittest.TestCase):
              "5816999;6435000;5817001;6435000,25;6.179.12.20;5817000,000;6435000,125;6.179.12.15\n", 0),
             ("5815000 6434000 5818000 6438000\n5810000 6434000 5810000 6434001\n", {"sheet": "6.179.12.20"},
              "5816000.00 6435333.33 5816500.00 6436000.00\nOUTSIDE\n", 0),
-            ("xA yA xB yB\n5816500 6999999 5816500 7400000\n", {"scale": "1:500", "header": True},
+            ("xA yA xB yB\n5816500 6667999 5816500 7400000\n", {"scale": "1:500", "header": True},
              "sheets\nERROR A and B in different zones (6 and 7)\n", 1),
+            # A road of many vertices; a point list's chosen columns.
+            ("5816000.3 6429000.7 5817500 6430000.25 5818600.1 6433100.9\n", {"scale": "1:5000"},
+             "6.179.12.3 5817500.00 6430000.25 6.179.12.1 5818209.50 6432000.00 6.179.12.2\n", 0),
+            ("road;5816500;6435000;5817500;6435000\n", {"scale": "1:2000", "delimiter": ";", "columns": "2-"},
+             "6.179.12.20;5817000.00;6435000.00;6.179.12.15\n", 0),
             ("5816500 6435000 5816600 6435100\n", {"scale": "1:250"}, "", 2),
             ("5816500 6435000 5816600 6435100\n", {"sheet": "6.179.12.26"}, "", 2),
         ]
@@ -610,7 +622,7 @@ class PageTest(unittest.TestCase):
         self.assertEqual(shown["rows"], [["Od", "5816000.00", "6435333.33"], ["Do", "5816500.00", "6436000.00"]])
         self.assertEqual([s[0] for s in shown["sheets"]], ["6.179.12.20"])
 
-        shown = self.use_sheets_panel(("5816500", "6999999", "5816500", "7400000"), "1:500")
+        shown = self.use_sheets_panel(("5816500", "6667999", "5816500", "7400000"), "1:500")
         self.assertEqual(shown["status"], "ERROR A and B in different zones (6 and 7)")
         self.assertFalse(shown["shown"])
         self.assertEqual(self.page.severe_logs(), [])
