@@ -5,7 +5,9 @@ naroze-sheets alone on the same segments' records, in one run.
   qgis_throughput.py ZIP NAROZE_SHEETS [SEGMENTS]
 
 The layer: 1,000 lines of 100 segments each, in zone 6, every segment 40 to 400 m
-long; scale 1:1000. Prints the wall times and their ratio.
+long; scale 1:1000. The fixed cost is a run of the same algorithm on a layer of
+one feature of one segment: QGIS started, the plugin loaded, both programs run.
+Prints the wall times and their ratio.
 """
 
 import math
@@ -55,21 +57,28 @@ def main():
         feature.setGeometry(QgsGeometry.fromPolylineXY([QgsPointXY(b, a) for a, b in vertices]))
         features.append(feature)
     layer.dataProvider().addFeatures(features)
-    source = os.path.join(work, "lines.gpkg")
     options = QgsVectorFileWriter.SaveVectorOptions()
     options.driverName = "GPKG"
+    source = os.path.join(work, "lines.gpkg")
     QgsVectorFileWriter.writeAsVectorFormatV3(layer, source, QgsCoordinateTransformContext(), options)
-    del layer
+    one = QgsVectorLayer("LineString?crs=EPSG:2177", "one", "memory")
+    segment = QgsFeature()
+    segment.setGeometry(QgsGeometry.fromPolylineXY(features[0].geometry().asPolyline()[:2]))
+    one.dataProvider().addFeatures([segment])
+    single = os.path.join(work, "one.gpkg")
+    QgsVectorFileWriter.writeAsVectorFormatV3(one, single, QgsCoordinateTransformContext(), options)
+    del layer, one
     app.exitQgis()
 
-    start = time.perf_counter()
-    subprocess.run([QGIS_PROCESS, "run", "naroze:sheetcrossings", "--", f"INPUT={source}", "SCALE=1",
-                    f"CROSSINGS={os.path.join(work, 'crossings.gpkg')}", f"PIECES={os.path.join(work, 'pieces.gpkg')}"],
-                   check=True, capture_output=True)
-    plugin_seconds = time.perf_counter() - start
-    start = time.perf_counter()
-    subprocess.run([QGIS_PROCESS, "--version"], check=True, capture_output=True)
-    start_seconds = time.perf_counter() - start
+    def crossings_run(layer_path, name):
+        start = time.perf_counter()
+        subprocess.run([QGIS_PROCESS, "run", "naroze:sheetcrossings", "--", f"INPUT={layer_path}", "SCALE=1",
+                        f"CROSSINGS={os.path.join(work, name + '_crossings.gpkg')}",
+                        f"PIECES={os.path.join(work, name + '_pieces.gpkg')}"], check=True, capture_output=True)
+        return time.perf_counter() - start
+
+    plugin_seconds = crossings_run(source, "lines")
+    start_seconds = crossings_run(single, "one")
 
     text = "".join(line + "\n" for line in records).encode("ascii")
     start = time.perf_counter()
@@ -78,7 +87,7 @@ def main():
     program_seconds = time.perf_counter() - start
     crossings = sum(line.count(b" ") // 3 for line in answers.splitlines())
     print(f"QGIS plugin, sheet crossings of {len(records)} segments ({crossings} crossings) at 1:1000 through "
-          f"qgis_process: {plugin_seconds:.2f} s (of which starting qgis_process: {start_seconds:.2f} s)")
+          f"qgis_process: {plugin_seconds:.2f} s (the same run on one segment: {start_seconds:.2f} s)")
     print(f"naroze-sheets cross alone on the same records: {program_seconds:.3f} s; "
           f"the plugin takes {plugin_seconds / program_seconds:.0f} times as long")
     shutil.rmtree(work, ignore_errors=True)

@@ -24,7 +24,10 @@ UNIT = "limits|SheetsAgainst|ExactReference|soft_extended|batch_against"
 SHEETS = "limits|ExactReference|soft_extended|batch_against"
 STREAM = "limits[.](answer|skip|out_of|batch_stream|batch_long)|SheetsAgainst|ExactReference|soft_extended|batch_against"
 
-# (name, file, the text as it is, the text of the mutant, the tests left out)
+# The QGIS plugin's mutants run the plugin's tests named after "qgis:" (ctest -L qgis).
+QGIS_PROGRAMS = "qgis:ProgramsTest"
+
+# (name, file, the text as it is, the text of the mutant, the tests left out, or "qgis:" and the tests run)
 MUTANTS = [
     ("quoted field of two characters kept", "records/fields.cpp",
      "field.size() >= 2 && field.front() == '\"'", "field.size() > 2 && field.front() == '\"'", UNIT),
@@ -63,6 +66,14 @@ MUTANTS = [
      "end - begin > kMaxLineLength + 1)", "end - begin > kMaxLineLength)", STREAM),
     ("a CR counted in the line's length", "records/record_stream.cpp",
      "(line.ends_with('\\r') ? 1 : 0) <= kMaxLineLength", "0 <= kMaxLineLength", STREAM),
+    # The QGIS plugin's runs of the programs.
+    ("fewer answers than records taken", "qgis/naroze/programs.py",
+     "process.returncode not in (0, 1) or len(answers) != len(lines)", "process.returncode not in (0, 1)",
+     QGIS_PROGRAMS),
+    ("a CR left at the end of an answer", "qgis/naroze/programs.py",
+     'rstrip("\\r\\n")', 'rstrip("\\n")', QGIS_PROGRAMS),
+    ("a cancel at the last check not seen", "qgis/naroze/programs.py",
+     "if canceled or (feedback is not None and feedback.isCanceled()):", "if canceled:", QGIS_PROGRAMS),
 ]
 
 
@@ -71,17 +82,33 @@ def run(command, cwd, log):
         return subprocess.run(command, cwd=cwd, stdout=out, stderr=subprocess.STDOUT).returncode
 
 
+def ctest(source, tests, env, *extra):
+    """Runs the tests of a mutant: all but `tests`, or the QGIS plugin's tests that follow "qgis:"."""
+    if tests.startswith("qgis:"):
+        command, env = ["ctest", "--preset", "release", "-L", "qgis"], dict(env, NAROZE_QGIS_ONLY=tests[5:])
+    else:
+        command = ["ctest", "--preset", "release", "-E", tests]
+    return subprocess.run(command + list(extra), cwd=source, env=env, stdout=subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL).returncode
+
+
 def prepare(work):
     # The tree as it is now, each file copied with its time, so that a later run
     # rebuilds only what changed.
     source = os.path.join(work, "src")
-    files = subprocess.run(["git", "ls-files"], cwd=ROOT, capture_output=True, text=True, check=True).stdout
+    files = subprocess.run(["git", "ls-files", "--cached", "--others", "--exclude-standard"], cwd=ROOT,
+                           capture_output=True, text=True, check=True).stdout
     for name in files.splitlines():
+        if not os.path.isfile(os.path.join(ROOT, name)):
+            continue  # removed and not yet committed
         target = os.path.join(source, name)
         os.makedirs(os.path.dirname(target), exist_ok=True)
         shutil.copy2(os.path.join(ROOT, name), target)
     log = os.path.join(work, "build.log")
-    if run(["cmake", "--preset", "release", "-DNAROZE_BUILD_BENCHMARKS=OFF"], source, log) != 0 or \
+    # The plugin's zip carries the Windows programs of this tree's own build.
+    windows = os.path.join(ROOT, "build", "mingw-x64")
+    if run(["cmake", "--preset", "release", "-DNAROZE_BUILD_BENCHMARKS=OFF", "-DNAROZE_QGIS_TESTS=ON",
+            f"-DNAROZE_WINDOWS64_BUILD={windows}"], source, log) != 0 or \
             run(["cmake", "--build", "--preset", "release"], source, log) != 0:
         sys.exit(f"the unmutated copy does not build; see {log}")
     return source
@@ -98,9 +125,8 @@ def main():
     chosen = [m for m in MUTANTS if not args.only or m[0] in args.only]
     # A mutant counts as caught only where the same tests pass without it.
     for tests in sorted({m[4] for m in chosen}):
-        if subprocess.run(["ctest", "--preset", "release", "-E", tests], cwd=source, env=env,
-                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode != 0:
-            sys.exit(f"the unmutated copy fails the tests (all but {tests})")
+        if ctest(source, tests, env) != 0:
+            sys.exit(f"the unmutated copy fails the tests ({tests})")
     print(f"{'mutant':52} {'file':28} result")
     for name, path, original, mutant, tests in chosen:
         file = os.path.join(source, path)
@@ -116,9 +142,7 @@ def main():
             if run(["cmake", "--build", "--preset", "release"], source, log) != 0:
                 result = "caught (build)"
             else:
-                status = subprocess.run(["ctest", "--preset", "release", "-E", tests, "--stop-on-failure"],
-                                        cwd=source, env=env, stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.DEVNULL).returncode
+                status = ctest(source, tests, env, "--stop-on-failure")
                 result = "caught" if status != 0 else "SURVIVED"
         finally:
             with open(file, "w") as f:

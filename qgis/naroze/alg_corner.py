@@ -2,30 +2,32 @@
 
 import math
 
-from qgis.core import (QgsCoordinateReferenceSystem, QgsFeature, QgsFields,
+from qgis.core import (QgsCoordinateReferenceSystem, QgsFeature,
                        QgsGeometry, QgsPointXY, QgsProcessing, QgsProcessingException,
                        QgsProcessingParameterCrs, QgsProcessingParameterFeatureSink,
                        QgsProcessingParameterFeatureSource, QgsProcessingParameterField, QgsWkbTypes)
 from qgis.PyQt.QtCore import QVariant
 
 from . import common, programs
-from .texts import tr
+from .texts import program_error, tr
 
 FIELDS = ("xA", "yA", "xB", "yB", "axis", "known")
 
 
-def _text(value, field):
+def _text(value, field, axis=False):
     """A field's value as the text of a record field, or raises ValueError with why.
-    Numbers go as the shortest text that reads back to them; texts as typed."""
+    Numbers go as the shortest text that reads back to them; texts as typed, a
+    decimal comma (one comma and no point) read as a point."""
+    bad = "bad_axis" if axis else "bad_value"
     if value is None or (hasattr(value, "isNull") and value.isNull()):
         raise ValueError(tr("empty_value").format(field=field))
     if isinstance(value, bool):
-        raise ValueError(tr("bad_value").format(field=field, value=str(value)))
+        raise ValueError(tr(bad).format(field=field, value=str(value)))
     if isinstance(value, int):
         return str(value)
     if isinstance(value, float):
         if not math.isfinite(value):
-            raise ValueError(tr("bad_value").format(field=field, value=repr(value)))
+            raise ValueError(tr(bad).format(field=field, value=repr(value)))
         return repr(value)
     text = str(value).strip(" \t")
     # A blank, a tab, a line end or a quote would change the record's fields, a
@@ -33,7 +35,9 @@ def _text(value, field):
     if not text:
         raise ValueError(tr("empty_value").format(field=field))
     if any(c in text for c in ' \t\r\n"') or text.startswith("#"):
-        raise ValueError(tr("bad_value").format(field=field, value=text))
+        raise ValueError(tr(bad).format(field=field, value=text))
+    if not axis and text.count(",") == 1 and "." not in text:
+        text = text.replace(",", ".")
     return text
 
 
@@ -63,12 +67,13 @@ class CornerAlgorithm(common.NarozeAlgorithm):
 
         rows = []  # (attributes, record index or why)
         records = []
-        for feature in source.getFeatures():
+        for feature in common.features(source):
             if feedback.isCanceled():
                 return {}
             attributes = feature.attributes()
             try:
-                record = " ".join(_text(attributes[i], name) for i, name in zip(indices, names))
+                record = " ".join(_text(attributes[i], name, key == "axis")
+                                  for i, name, key in zip(indices, names, FIELDS))
                 rows.append((attributes, len(records)))
                 records.append(record)
             except ValueError as error:
@@ -78,12 +83,10 @@ class CornerAlgorithm(common.NarozeAlgorithm):
         if answers is None:
             return {}
 
-        fields = QgsFields(source_fields)
-        fields.extend(common.fields(*((name, QVariant.String) for name in ("x_txt", "y_txt", "error"))))
+        fields, _ = common.with_input_fields(
+            source_fields, common.fields(*((name, QVariant.String) for name in ("x_txt", "y_txt", "error"))))
         crs = self.parameterAsCrs(parameters, "CRS", context) or QgsCoordinateReferenceSystem("EPSG:2177")
-        sink, dest_id = self.parameterAsSink(parameters, "OUTPUT", context, fields, QgsWkbTypes.Point, crs)
-        if sink is None:
-            raise QgsProcessingException(self.invalidSinkError(parameters, "OUTPUT"))
+        sink, dest_id = common.sink(self, parameters, "OUTPUT", context, fields, QgsWkbTypes.Point, crs)
         writer = common.Writer(sink)
         failed = 0
         for n, (attributes, outcome) in enumerate(rows):
@@ -96,9 +99,13 @@ class CornerAlgorithm(common.NarozeAlgorithm):
                 x_txt, y_txt = answers[outcome].split(" ")
                 feature.setAttributes(attributes + [x_txt, y_txt, None])
                 feature.setGeometry(QgsGeometry.fromPointXY(QgsPointXY(float(y_txt), float(x_txt))))
+            elif isinstance(outcome, int):
+                # The answer names a field by its place in the record: the table's field, and what it holds.
+                held = [(name, str(attributes[i]).strip(" \t")) for i, name in zip(indices, names)]
+                feature.setAttributes(attributes + [None, None, program_error(answers[outcome], held)])
+                failed += 1
             else:
-                why = answers[outcome] if isinstance(outcome, int) else outcome
-                feature.setAttributes(attributes + [None, None, why])
+                feature.setAttributes(attributes + [None, None, outcome])
                 failed += 1
             writer.add(feature)
             feedback.setProgress(90.0 + 10.0 * n / max(1, len(rows)))

@@ -2,14 +2,18 @@
 
 import math
 
-from qgis.core import (QgsFeature, QgsFeatureRequest, QgsGeometry,
+from qgis.core import (QgsCoordinateReferenceSystem, QgsCoordinateTransform, QgsCsException, QgsFeature,
+                       QgsFeatureRequest, QgsGeometry,
                        QgsProcessing, QgsProcessingException, QgsProcessingParameterEnum,
                        QgsProcessingParameterExtent, QgsProcessingParameterFeatureSink,
-                       QgsProcessingParameterFeatureSource, QgsRectangle, QgsSpatialIndex, QgsWkbTypes)
+                       QgsProcessingParameterFeatureSource, QgsProcessingParameterNumber, QgsRectangle,
+                       QgsSpatialIndex, QgsWkbTypes)
 from qgis.PyQt.QtCore import QVariant
 
-from . import common, programs
+from . import common, programs, styles
 from .texts import tr
+
+MAX_SHEETS = 100000
 
 
 def _zone(easting):
@@ -17,10 +21,10 @@ def _zone(easting):
 
 
 def _in_index(box, zone):
-    """Whether the index holds the box: X from 4,920,000 up to 9,920,000 (not
-    included), Y from the zone's millions plus 332,000, in zones 5 to 8."""
-    return (5 <= zone <= 8 and box.yMinimum() >= 4920000 and box.yMaximum() < 9920000
-            and box.xMinimum() >= zone * 1000000 + 332000)
+    """Whether the index holds the box: X from 5,400,000 to 6,200,000, Y from the
+    zone's millions plus 332,000 to plus 668,000, in zones 5 to 8."""
+    return (5 <= zone <= 8 and box.yMinimum() >= 5400000 and box.yMaximum() <= 6200000
+            and box.xMinimum() >= zone * 1000000 + 332000 and box.xMaximum() <= zone * 1000000 + 668000)
 
 
 def _widened(rectangle):
@@ -36,12 +40,36 @@ def _widened(rectangle):
     return box
 
 
-def _cover(scale, rectangle, feedback):
+def _extent_in_pl2000(extent, crs, context):
+    """An extent in another CRS, transformed into the PL-2000 zone that holds its
+    centre: (the box in that zone, its CRS)."""
+    try:
+        to_degrees = QgsCoordinateTransform(crs, QgsCoordinateReferenceSystem("EPSG:4326"),
+                                            context.transformContext())
+        longitude = to_degrees.transform(extent.center()).x()
+    except QgsCsException:
+        raise QgsProcessingException(tr("extent_not_transformed").format(crs=crs.authid() or crs.description()))
+    zone = math.floor((longitude + 1.5) / 3.0)
+    if zone not in common.EPSG_OF_ZONE:
+        raise QgsProcessingException(tr("extent_outside").format(longitude=longitude))
+    target = QgsCoordinateReferenceSystem(common.EPSG_OF_ZONE[zone])
+    try:
+        box = QgsCoordinateTransform(crs, target, context.transformContext()).transformBoundingBox(extent)
+    except QgsCsException:
+        raise QgsProcessingException(tr("extent_not_transformed").format(crs=crs.authid() or crs.description()))
+    return box, target, zone
+
+
+def _cover(scale, rectangle, feedback, limit, found):
     """The sheets of naroze-sheets cover for a rectangle of QGIS coordinates:
-    (id, scale, QgsRectangle) in rows from the north."""
+    (id, scale, QgsRectangle) in rows from the north; more than `limit` in all,
+    with the `found` ones before, stop the run."""
     arguments = ["cover", "--scale", scale] + [repr(float(v)) for v in (
         rectangle.yMinimum(), rectangle.xMinimum(), rectangle.yMaximum(), rectangle.xMaximum())]
-    lines = common.run_listing(programs.SHEETS, arguments, feedback)
+    try:
+        lines = common.run_listing(programs.SHEETS, arguments, feedback, limit - found)
+    except programs.TooMany:
+        raise QgsProcessingException(tr("too_many_sheets").format(limit=limit, scale=scale)) from None
     if lines is None:
         return None
     sheets = []
@@ -61,16 +89,20 @@ class SheetIndexAlgorithm(common.NarozeAlgorithm):
         self.addParameter(QgsProcessingParameterFeatureSource("INPUT", tr("index_layer"),
                                                               [QgsProcessing.TypeVectorAnyGeometry], optional=True))
         self.addParameter(QgsProcessingParameterFeatureSink("OUTPUT", tr("sheets"), QgsProcessing.TypeVectorPolygon))
+        self.addParameter(QgsProcessingParameterNumber("MAX_SHEETS", tr("max_sheets"),
+                                                       QgsProcessingParameterNumber.Integer,
+                                                       defaultValue=MAX_SHEETS, minValue=1))
 
     def processAlgorithm(self, parameters, context, feedback):  # noqa: N802
         scale = common.SCALES[self.parameterAsEnum(parameters, "SCALE", context)]
+        limit = self.parameterAsInt(parameters, "MAX_SHEETS", context)
         source = self.parameterAsSource(parameters, "INPUT", context)
         areas = {}  # zone: (rectangle, [geometries] or None for the extent itself)
         if source is not None:
             crs = source.sourceCrs()
             crs_zone = common.zone_of(crs)
             request = QgsFeatureRequest().setNoAttributes()
-            for feature in source.getFeatures(request):
+            for feature in common.features(source, request):
                 geometry = feature.geometry()
                 if geometry is None or geometry.isNull() or geometry.isEmpty():
                     common.report(feedback, feature.id(), tr("empty_geometry"))
@@ -91,8 +123,11 @@ class SheetIndexAlgorithm(common.NarozeAlgorithm):
                 geometries.append(geometry)
         elif parameters.get("EXTENT") is not None:
             crs = self.parameterAsExtentCrs(parameters, "EXTENT", context)
-            common.zone_of(crs)
             extent = self.parameterAsExtent(parameters, "EXTENT", context, crs)
+            if common.pl2000_zone(crs) is None:
+                given = crs.authid() or crs.description()
+                extent, crs, zone = _extent_in_pl2000(extent, crs, context)
+                feedback.pushInfo(tr("extent_transformed").format(crs=given, zone=zone, target=crs.authid()))
             first, second = _zone(extent.xMinimum()), _zone(extent.xMaximum())
             if first != second:
                 raise QgsProcessingException(tr("two_zones").format(first=first, second=second))
@@ -103,7 +138,8 @@ class SheetIndexAlgorithm(common.NarozeAlgorithm):
         fields = common.fields(("sheet", QVariant.String), ("scale", QVariant.String))
         found = []
         for zone, (rectangle, geometries) in sorted(areas.items()):
-            sheets = _cover(scale, rectangle if geometries is None else _widened(rectangle), feedback)
+            sheets = _cover(scale, rectangle if geometries is None else _widened(rectangle), feedback,
+                            limit, len(found))
             if sheets is None:
                 return {}
             if geometries is not None:
@@ -120,9 +156,7 @@ class SheetIndexAlgorithm(common.NarozeAlgorithm):
                 sheets = [sheet for sheet in sheets if meets(sheet[2])]
             found.extend(sheets)
 
-        sink, dest_id = self.parameterAsSink(parameters, "OUTPUT", context, fields, QgsWkbTypes.Polygon, crs)
-        if sink is None:
-            raise QgsProcessingException(self.invalidSinkError(parameters, "OUTPUT"))
+        sink, dest_id = common.sink(self, parameters, "OUTPUT", context, fields, QgsWkbTypes.Polygon, crs)
         writer = common.Writer(sink)
         for n, (sheet, sheet_scale, frame) in enumerate(found):
             if feedback.isCanceled():
@@ -135,4 +169,5 @@ class SheetIndexAlgorithm(common.NarozeAlgorithm):
             writer.add(feature)
             feedback.setProgress(100.0 * n / max(1, len(found)))
         writer.flush()
+        styles.on_load(context, dest_id, "sheets", ["sheet"])
         return {"OUTPUT": dest_id}

@@ -1,29 +1,81 @@
-"""What the algorithms share: the scales, the CRSs of the index, the programs."""
+"""What the algorithms share: the scales, the CRSs of the index, the programs, the
+sinks and their styles."""
 
 import os
 
-from qgis.core import QgsFeatureSink, QgsField, QgsFields, QgsProcessingAlgorithm, QgsProcessingException
+from qgis.core import (QgsFeatureRequest, QgsFeatureSink, QgsField, QgsFields, QgsProcessingAlgorithm, QgsProcessingException,
+                       QgsProcessingFeatureSource, QgsProcessingUtils)
+from qgis.PyQt.QtGui import QIcon
 
-from . import programs
-from .provider import BATCH_SETTING, SHEETS_SETTING, icon, setting
+from . import programs, settings
 from .texts import tr
 
 SCALES = ("1:500", "1:1000", "1:2000", "1:5000", "1:10000")
-ZONE_OF_CRS = {"EPSG:2176": 5, "EPSG:2177": 6, "EPSG:2178": 7, "EPSG:2179": 8}
+EPSG_OF_ZONE = {5: "EPSG:2176", 6: "EPSG:2177", 7: "EPSG:2178", 8: "EPSG:2179"}
+_GRS80 = (6378137.0, 298.257222101)
+
+
+def icon():
+    return QIcon(os.path.join(os.path.dirname(__file__), "icon.svg"))
+
+
+def _proj_terms(crs):
+    terms = {}
+    for term in crs.toProj().split():
+        if term.startswith("+"):
+            key, _, value = term[1:].partition("=")
+            terms[key] = value
+    return terms
+
+
+def _number(terms, key, default):
+    try:
+        return float(terms.get(key, default))
+    except ValueError:
+        return None
+
+
+def pl2000_zone(crs):
+    """The PL-2000 zone (5 to 8) of a CRS whose definition is PL-2000's: transverse
+    Mercator on GRS 1980 (ETRS89), central meridian 15, 18, 21 or 24 degrees, scale
+    0.999923, false easting the zone's millions plus 500,000, false northing 0;
+    whatever its authority code or name. None for any other CRS."""
+    if crs is None or not crs.isValid():
+        return None
+    terms = _proj_terms(crs)
+    if terms.get("proj") != "tmerc" or "datum" in terms or "nadgrids" in terms:
+        return None
+    meridian = _number(terms, "lon_0", "0")
+    if meridian not in (15.0, 18.0, 21.0, 24.0):
+        return None
+    zone = int(meridian) // 3
+    ellipsoid = terms.get("ellps") == "GRS80" or (
+        "ellps" not in terms and (_number(terms, "a", "nan"), _number(terms, "rf", "nan")) == _GRS80)
+    shift = terms.get("towgs84", "0").split(",")
+    try:
+        no_shift = all(float(value) == 0.0 for value in shift)
+    except ValueError:
+        no_shift = False
+    return zone if (ellipsoid and no_shift
+                    and _number(terms, "lat_0", "0") == 0.0
+                    and _number(terms, "k", terms.get("k_0", "1")) == 0.999923
+                    and _number(terms, "x_0", "0") == zone * 1000000 + 500000.0
+                    and _number(terms, "y_0", "0") == 0.0
+                    and terms.get("units", "m") == "m" and _number(terms, "to_meter", "1") == 1.0
+                    and _number(terms, "pm", "0") == 0.0) else None
 
 
 def zone_of(crs):
-    """The PL-2000 zone of a CRS; any other CRS is refused, never reprojected."""
-    zone = ZONE_OF_CRS.get(crs.authid())
+    """The PL-2000 zone of a layer's CRS; any other CRS is refused, never reprojected."""
+    zone = pl2000_zone(crs)
     if zone is None:
         raise QgsProcessingException(tr("wrong_crs").format(crs=crs.authid() or crs.description() or "?"))
     return zone
 
 
 def program(name):
-    configured = setting(SHEETS_SETTING if name == programs.SHEETS else BATCH_SETTING)
     try:
-        return programs.resolve(name, configured)
+        return programs.resolve(name, settings.configured(name))
     except programs.ProgramError as error:
         raise QgsProcessingException(str(error)) from None
 
@@ -40,14 +92,22 @@ def run(name, arguments, lines, feedback, span):
         raise QgsProcessingException(str(error)) from None
 
 
-def run_listing(name, arguments, feedback):
+def run_listing(name, arguments, feedback, limit=None):
+    """The program's lines, None when the user canceled, or programs.TooMany."""
     path = program(name)
     try:
-        return programs.run_listing(name, path, arguments, feedback)
+        return programs.run_listing(name, path, arguments, feedback, limit)
     except programs.Canceled:
         return None
     except programs.ProgramError as error:
         raise QgsProcessingException(str(error)) from None
+
+
+def features(source, request=None):
+    """The source's features as they are: an invalid or degenerate geometry is the
+    algorithm's to report, whatever Processing's setting for invalid features."""
+    return source.getFeatures(QgsFeatureRequest() if request is None else request,
+                              QgsProcessingFeatureSource.FlagSkipGeometryValidityChecks)
 
 
 def discard_outputs(algorithm, parameters, names, context):
@@ -64,6 +124,23 @@ def fields(*specs):
     for name, kind in specs:
         result.append(QgsField(name, kind))
     return result
+
+
+def with_input_fields(source_fields, own):
+    """The input's fields first, then the plugin's; a name of the plugin's that is
+    already taken gets a suffix (_2, _3, ...), as QGIS's own algorithms give it.
+    Returns the fields and the names the plugin's fields got."""
+    combined = QgsProcessingUtils.combineFields(source_fields, own)
+    return combined, [combined.at(source_fields.count() + i).name() for i in range(own.count())]
+
+
+def sink(algorithm, parameters, name, context, output_fields, geometry_type, crs):
+    """An output's sink. Its rows may repeat an input's fid: the sink numbers them anew."""
+    result, dest_id = algorithm.parameterAsSink(parameters, name, context, output_fields, geometry_type, crs,
+                                                QgsFeatureSink.RegeneratePrimaryKey)
+    if result is None:
+        raise QgsProcessingException(algorithm.invalidSinkError(parameters, name))
+    return result, dest_id
 
 
 class Writer:

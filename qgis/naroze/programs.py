@@ -8,7 +8,7 @@ import subprocess
 import sys
 import threading
 
-from .texts import tr
+from .texts import program_message, tr
 
 SHEETS = "naroze-sheets"
 BATCH = "naroze-batch"
@@ -21,6 +21,10 @@ class ProgramError(Exception):
 
 class Canceled(Exception):
     """The user canceled while a program ran; the program has been ended."""
+
+
+class TooMany(Exception):
+    """A listing longer than its limit; the program has been ended."""
 
 
 def bundled(name):
@@ -37,17 +41,20 @@ def bundled(name):
 
 
 def resolve(name, configured):
-    """The program to run: the one named in the provider's settings, else the bundled one."""
+    """The program to run: the one named in the provider's settings, run as it is,
+    else the bundled one, made runnable."""
     if configured:
         return configured
     path, why = bundled(name)
     if path is None:
         raise ProgramError(tr("program_cannot_run").format(program=name, path=tr("none"), why=why))
+    _make_runnable(path)
     return path
 
 
 def _make_runnable(path):
-    # Extracting a zip, as QGIS does on "Install from ZIP", drops the files' modes.
+    # Extracting a zip, as QGIS does on "Install from ZIP", drops the files' modes;
+    # only the plugin's own programs are given theirs back.
     if os.name == "posix" and os.path.isfile(path) and not os.access(path, os.X_OK):
         try:
             os.chmod(path, os.stat(path).st_mode | stat.S_IXUSR | stat.S_IXGRP | stat.S_IXOTH)
@@ -56,7 +63,6 @@ def _make_runnable(path):
 
 
 def _start(name, path, arguments, stdin):
-    _make_runnable(path)
     flags = getattr(subprocess, "CREATE_NO_WINDOW", 0)  # no console window on Windows
     try:
         return subprocess.Popen([path] + list(arguments), stdin=stdin, stdout=subprocess.PIPE,
@@ -66,15 +72,18 @@ def _start(name, path, arguments, stdin):
         raise ProgramError(tr("program_cannot_run").format(program=name, path=path, why=why)) from None
 
 
-def _read_lines(process, feedback, step, progress, threads):
+def _read_lines(process, feedback, step, progress, threads, limit=None):
     """The program's output lines, with the cancel checked every `step` lines;
-    the process is ended on a cancel, and waited for and its threads joined in
-    any case. Raises Canceled."""
+    the process is ended on a cancel or past `limit` lines, and waited for and its
+    threads joined in any case. Raises Canceled or TooMany."""
     lines = []
-    canceled = False
+    canceled = too_many = False
     try:
         for raw in process.stdout:
             lines.append(raw.decode("latin-1").rstrip("\r\n"))
+            if limit is not None and len(lines) > limit:
+                too_many = True
+                break
             if len(lines) % step == 0 and feedback is not None:
                 if feedback.isCanceled():
                     canceled = True
@@ -84,6 +93,7 @@ def _read_lines(process, feedback, step, progress, threads):
     finally:
         if canceled or (feedback is not None and feedback.isCanceled()):
             canceled = True
+        if canceled or too_many:
             process.kill()
         process.wait()
         for thread in threads:
@@ -92,6 +102,8 @@ def _read_lines(process, feedback, step, progress, threads):
         process.stderr.close()
     if canceled:
         raise Canceled()
+    if too_many:
+        raise TooMany()
     return lines
 
 
@@ -130,20 +142,21 @@ def run(name, path, arguments, lines, feedback=None, progress_span=(0.0, 100.0))
     if process.returncode not in (0, 1) or len(answers) != len(lines):
         why = tr("program_ended").format(status=process.returncode, answers=len(answers), records=len(lines))
         if message and process.returncode not in (0, 1):
-            why += ": " + message.splitlines()[-1]
+            why += ": " + program_message(message)
         raise ProgramError(tr("program_failed").format(program=name, path=path, why=why))
     return answers
 
 
-def run_listing(name, path, arguments, feedback=None):
-    """Runs a command that takes no records (naroze-sheets cover) and returns its lines."""
+def run_listing(name, path, arguments, feedback=None, limit=None):
+    """Runs a command that takes no records (naroze-sheets cover) and returns its
+    lines; raises TooMany past `limit` lines."""
     process = _start(name, path, arguments, subprocess.DEVNULL)
     errors = []
     drain = threading.Thread(target=lambda: errors.append(process.stderr.read()), daemon=True)
     drain.start()
-    lines = _read_lines(process, feedback, 1000, None, [drain])
+    lines = _read_lines(process, feedback, 1000, None, [drain], limit)
     if process.returncode != 0:
         message = b"".join(errors).decode("latin-1").strip()
-        why = message.splitlines()[-1] if message else tr("program_status").format(status=process.returncode)
+        why = program_message(message) or tr("program_status").format(status=process.returncode)
         raise ProgramError(tr("program_failed").format(program=name, path=path, why=why))
     return lines

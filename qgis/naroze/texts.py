@@ -1,4 +1,7 @@
-"""The plugin's texts in English and Polish; QGIS's locale chooses."""
+"""The plugin's texts in English and Polish; QGIS's locale chooses. The programs'
+error answers are put in the plugin's words here too."""
+
+import re
 
 _TEXTS = {
     "provider": ("naroze", "naroze"),
@@ -7,31 +10,35 @@ _TEXTS = {
     "sheetindex": ("Sheet index", "Skorowidz arkuszy"),
     "corner": ("Corner of a frame line", "Naroże na linii ramki"),
     "help_sheetcrossings": (
-        "The points where each line crosses the frames of the PL-2000 sheets at the scale, with the "
-        "coordinates as naroze-sheets writes them (x_txt is the northing X, y_txt the easting Y), and the "
-        "piece of each part on each sheet. The layer must be in a PL-2000 CRS (EPSG:2176 to 2179).",
-        "Punkty, w których każda linia przecina ramki arkuszy PL-2000 w danej skali, ze współrzędnymi "
-        "zapisanymi tak jak przez naroze-sheets (x_txt to X, w kierunku północnym, y_txt to Y, we "
-        "wschodnim), oraz fragment każdej części linii na każdym arkuszu. Warstwa musi być w układzie "
-        "PL-2000 (EPSG:2176 do 2179)."),
+        "The points where each line, or each ring of a polygon, crosses the frames of the PL-2000 sheets at the "
+        "scale, with the coordinates as naroze-sheets writes them (x_txt is the northing X, y_txt the easting "
+        "Y), and the piece of each part on each sheet; both carry the input's fields. The layer must be in a "
+        "PL-2000 CRS (EPSG:2176 to 2179, or one of the same definition).",
+        "Punkty, w których każda linia lub każdy pierścień poligonu przecina ramki arkuszy PL-2000 w danej "
+        "skali, ze współrzędnymi zapisanymi tak jak przez naroze-sheets (x_txt to X, w kierunku północnym, "
+        "y_txt to Y, we wschodnim), oraz fragment każdej części na każdym arkuszu; oba mają pola warstwy "
+        "wejściowej. Warstwa musi być w układzie PL-2000 (EPSG:2176 do 2179 lub układ o tej samej definicji)."),
     "help_sheetindex": (
         "The frames of the PL-2000 sheets at the scale that meet the extent or the features of the layer, "
-        "with their ids.",
+        "with their ids. An extent in another CRS is taken in the PL-2000 zone of its centre. More sheets than "
+        "the limit stop the run.",
         "Ramki arkuszy PL-2000 w danej skali, które mają część wspólną z zasięgiem lub z obiektami "
-        "warstwy, z ich godłami."),
+        "warstwy, z ich godłami. Zasięg w innym układzie jest brany w strefie PL-2000 jego środka. Więcej "
+        "arkuszy niż limit przerywa obliczenie."),
     "help_corner": (
         "For each row of the table, the point where the line through A and B crosses the frame line of "
         "the known coordinate, as naroze-batch computes it; a row that fails has its error in the field "
-        "error.",
+        "error. Numbers in text fields may have a decimal comma.",
         "Dla każdego wiersza tabeli punkt, w którym prosta przez A i B przecina linię ramki o znanej "
         "współrzędnej, obliczony przez naroze-batch; wiersz, którego nie da się policzyć, ma opis błędu "
-        "w polu error."),
-    "input_lines": ("Line layer (PL-2000)", "Warstwa liniowa (PL-2000)"),
+        "w polu error. Liczby w polach tekstowych mogą mieć przecinek dziesiętny."),
+    "input_lines": ("Line or polygon layer (PL-2000)", "Warstwa liniowa lub poligonowa (PL-2000)"),
     "scale": ("Scale", "Skala"),
     "crossings": ("Crossings", "Przecięcia"),
     "pieces": ("Pieces on the sheets", "Fragmenty na arkuszach"),
     "extent": ("Extent", "Zasięg"),
     "index_layer": ("Features whose sheets to take", "Obiekty, których arkusze wziąć"),
+    "max_sheets": ("Most sheets to give", "Największa liczba arkuszy"),
     "sheets": ("Sheets", "Arkusze"),
     "table": ("Table of points", "Tabela punktów"),
     "field_xA": ("Field of X of A", "Pole X punktu A"),
@@ -47,23 +54,41 @@ _TEXTS = {
     "setting_batch": ("naroze-batch program (empty: the one in the plugin)",
                       "Program naroze-batch (puste: ten z wtyczki)"),
     "wrong_crs": ("The layer's CRS is {crs}; the sheets of the PL-2000 index need one of EPSG:2176, EPSG:2177, "
-                  "EPSG:2178 and EPSG:2179. Reproject the layer first.",
+                  "EPSG:2178 and EPSG:2179, or a CRS of the same definition. Reproject the layer first.",
                   "Układ współrzędnych warstwy to {crs}; arkusze PL-2000 wymagają jednego z EPSG:2176, "
-                  "EPSG:2177, EPSG:2178 i EPSG:2179. Najpierw przelicz warstwę."),
+                  "EPSG:2177, EPSG:2178 i EPSG:2179 lub układu o tej samej definicji. Najpierw przelicz warstwę."),
+    "extent_outside": ("The centre of the extent lies at longitude {longitude:.2f}°, outside the zones of the "
+                       "PL-2000 index (13.5° to 25.5° E).",
+                       "Środek zasięgu leży na długości geograficznej {longitude:.2f}°, poza strefami "
+                       "skorowidza PL-2000 (od 13,5° do 25,5° E)."),
+    "extent_not_transformed": ("The extent cannot be transformed from {crs} into PL-2000.",
+                               "Zasięgu nie da się przeliczyć z układu {crs} do PL-2000."),
+    "extent_transformed": ("The extent, given in {crs}, is taken in zone {zone} ({target}).",
+                           "Zasięg, podany w układzie {crs}, wzięto w strefie {zone} ({target})."),
+    "too_many_sheets": ("The area has more than {limit} sheets at {scale}. Choose a smaller area or a smaller "
+                        "scale, or raise the parameter \u201cMost sheets to give\u201d.",
+                        "Obszar ma więcej niż {limit} arkuszy w skali {scale}. Wybierz mniejszy obszar lub "
+                        "mniejszą skalę albo zwiększ parametr \u201eNajwiększa liczba arkuszy\u201d."),
     "no_bundled_program": ("no program is carried in the plugin for {system} on {machine}",
                            "wtyczka nie zawiera programu dla {system} na {machine}"),
     "none": ("(none)", "(brak)"),
-    "program_cannot_run": ("{program} cannot be started ({path}): {why}. Name the program in the settings of "
-                           "the naroze provider.",
-                           "Nie można uruchomić {program} ({path}): {why}. Wskaż program w ustawieniach "
-                           "dostawcy naroze."),
-    "program_failed": ("{program} ({path}) failed: {why}", "{program} ({path}) zakończył się błędem: {why}"),
+    "program_cannot_run": ("The program {program} ({path}) cannot be started: {why}. The programs to run are "
+                           "named in Settings, Options, Processing, Providers, naroze (empty: the ones in the "
+                           "plugin).",
+                           "Nie można uruchomić programu {program} ({path}): {why}. Programy do uruchomienia "
+                           "wskazuje się w Ustawienia, Opcje, Processing, Dostawcy, naroze (puste: te z "
+                           "wtyczki)."),
+    "program_failed": ("The program {program} ({path}) failed: {why}",
+                       "Program {program} ({path}) zakończył się błędem: {why}"),
     "program_ended": ("exit status {status}, {answers} answers to {records} records",
                       "kod wyjścia {status}, {answers} odpowiedzi na {records} rekordów"),
     "program_status": ("exit status {status}", "kod wyjścia {status}"),
+    "program_answer": ("an answer that the plugin cannot read: {answer!r}",
+                       "odpowiedź, której wtyczka nie umie odczytać: {answer!r}"),
     "feature_failed": ("Feature {fid}: {why}", "Obiekt {fid}: {why}"),
     "empty_geometry": ("empty geometry", "pusta geometria"),
     "curved_geometry": ("curved geometry: segmentize it first", "geometria krzywoliniowa: najpierw ją podziel"),
+    "not_lines": ("a geometry of neither lines nor polygons", "geometria, która nie jest ani linią, ani poligonem"),
     "short_part": ("part {part} has fewer than two vertices", "część {part} ma mniej niż dwa wierzchołki"),
     "not_finite": ("part {part} has a vertex that is not a finite number",
                    "część {part} ma wierzchołek, który nie jest liczbą skończoną"),
@@ -85,8 +110,32 @@ _TEXTS = {
                     "{count} z {total} wierszy zakończyło się błędem; zobacz pole error."),
     "no_field": ("the table has no field {field}", "tabela nie ma pola {field}"),
     "empty_value": ("field {field}: no value", "pole {field}: brak wartości"),
-    "bad_value": ("field {field}: {value!r} is not a number's text", "pole {field}: {value!r} to nie liczba"),
+    "bad_value": ("field {field} holds {value!r}, which is not a number",
+                  "pole {field} zawiera {value!r}, co nie jest liczbą"),
+    "bad_axis": ("field {field} holds {value!r}: the known axis must be X or Y",
+                 "pole {field} zawiera {value!r}: znana oś musi być X lub Y"),
     "running": ("Running {program} on {count} records", "Uruchamianie {program} dla {count} rekordów"),
+    # The programs' answers that are errors, in the plugin's words.
+    "start_outside": ("the segment's start lies outside the sheet index",
+                      "początek odcinka leży poza skorowidzem arkuszy"),
+    "end_outside": ("the segment's end lies outside the sheet index", "koniec odcinka leży poza skorowidzem arkuszy"),
+    "point_outside": ("the point lies outside the sheet index", "punkt leży poza skorowidzem arkuszy"),
+    "hint_swapped": (" (are X and Y swapped? X is the northing)", " (czy X i Y są zamienione? X to współrzędna północna)"),
+    "hint_pl1992": (" (PL-1992 coordinates? The sheet index is PL-2000's)",
+                    " (współrzędne PL-1992? Skorowidz arkuszy jest w PL-2000)"),
+    "different_zones": ("the segment's ends lie in different zones ({first} and {second})",
+                        "końce odcinka leżą w różnych strefach ({first} i {second})"),
+    "division_by_zero": ("A and B have the same coordinate on the known axis: the line runs along the frame "
+                         "line or never crosses it",
+                         "A i B mają tę samą współrzędną na znanej osi: prosta biegnie wzdłuż linii ramki "
+                         "albo nigdy jej nie przecina"),
+    "invalid_operation": ("A and B are the same point, or infinite numbers cancel out",
+                          "A i B to ten sam punkt albo nieskończone liczby się znoszą"),
+    "rectangle_zone": ("the area does not lie within one zone of the sheet index",
+                       "obszar nie leży w jednej strefie skorowidza arkuszy"),
+    "rectangle_empty": ("the area has no width or no height", "obszar nie ma szerokości lub wysokości"),
+    "overflow": ("a number, or the result, is too large (beyond about 1.8e308)",
+                 "liczba lub wynik jest za duży (ponad około 1,8e308)"),
 }
 
 
@@ -101,3 +150,63 @@ def _polish():
 def tr(key):
     english, polish = _TEXTS[key]
     return polish if _polish() else english
+
+
+_ANSWERS = (  # (pattern of an ERROR answer, key of the text, what the text takes from the match)
+    (r"Point A outside the sheet index", "start_outside", None),
+    (r"Point B outside the sheet index", "end_outside", None),
+    (r"Point outside the sheet index", "point_outside", None),
+    (r"A and B in different zones \((\d+) and (\d+)\)", "different_zones", ("first", "second")),
+    (r"Empty field (\d+)", "empty_value", "field"),
+    (r"EInOutError: Invalid numeric input in field (\d+)", "bad_value", "field"),
+    (r"Invalid axis in field (\d+)", "bad_axis", "field"),
+    (r"EZeroDivide\b", "division_by_zero", None),
+    (r"EInvalidOp\b", "invalid_operation", None),
+    (r"EOverflow\b", "overflow", None),
+)
+
+
+_HINTS = (("(X and Y swapped? X is the northing)", "hint_swapped"),
+          ("(PL-1992 coordinates? The index is PL-2000's)", "hint_pl1992"))
+
+
+def program_error(answer, fields=None):
+    """An ERROR answer of naroze-sheets or naroze-batch in the plugin's words,
+    with the hint for a point outside the index that the program gave.
+    `fields` gives the record's fields as (name, text) pairs, for the answers
+    that name a field by its number; without them the number is the name."""
+    for hint, key in _HINTS:
+        if answer.endswith(" " + hint):
+            return program_error(answer[:-len(hint) - 1], fields) + tr(key)
+    text = answer[len("ERROR "):] if answer.startswith("ERROR ") else answer
+    for pattern, key, takes in _ANSWERS:
+        match = re.match(pattern, text)
+        if match is None:
+            continue
+        if takes == "field":
+            number = int(match.group(1))
+            name, value = fields[number - 1] if fields and 0 < number <= len(fields) else (str(number), "")
+            return tr(key).format(field=name, value=value)
+        if takes:
+            return tr(key).format(**dict(zip(takes, match.groups())))
+        return tr(key)
+    return tr("program_answer").format(answer=answer)
+
+
+_MESSAGES = (  # (the start of a program's message on its standard error, key of the text)
+    ("the rectangle must lie within one zone", "rectangle_zone"),
+    ("an empty rectangle", "rectangle_empty"),
+)
+
+
+def program_message(message):
+    """What a program wrote on its standard error before it failed, in the plugin's
+    words where the plugin knows it; else its first line, the program's name and
+    the pointer to its help left out."""
+    lines = [line.split(": ", 1)[-1] for line in message.splitlines() if line.strip()]
+    if not lines:
+        return ""
+    for start, key in _MESSAGES:
+        if lines[0].startswith(start):
+            return tr(key)
+    return lines[0]

@@ -46,11 +46,18 @@ def parse_cross(answer):
     return ids, points
 
 
+def is_ring(vertices):
+    """A closed line: a polygon's ring, or a line part that ends where it starts."""
+    return len(vertices) >= 3 and vertices[0] == vertices[-1]
+
+
 def walk_part(part, vertices, indices, answers):
     """The crossings and pieces of one part, given the segments that segments()
     chose and the cross answer of each, in order. A vertex where the last sheet of one
     segment is not the first of the next is a crossing; its texts are None, to
-    be written as the dialogue writes the vertex's doubles."""
+    be written as the dialogue writes the vertex's doubles. A ring that ends on
+    another sheet than it starts on (its first vertex on a frame line) crosses
+    there too: the closing crossing, at vertex 0, the last of the part's."""
     crossings = []
     pieces = []
     sheet = None
@@ -73,6 +80,10 @@ def walk_part(part, vertices, indices, answers):
         points.append(b)
     if sheet is not None:
         pieces.append(Piece(part, sheet, points))
+        start = pieces[0].sheet
+        if is_ring(vertices) and sheet != start:
+            first = vertices[0]
+            crossings.append(Crossing(part, 0, sheet, start, first[0], first[1], None, None))
     return crossings, pieces
 
 

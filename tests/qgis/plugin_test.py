@@ -50,7 +50,31 @@ LINES = {
     # Doubles whose shortest texts have many digits.
     5: [[(5816123.456789012, 6431999.999999999), (5817500.000000001, 6432000.000000002),
          (5822499.9999999991, 6428000.3333333333)]],
+    # A closed line whose first vertex lies on the frame line Y = 6,432,000: it starts
+    # on the sheet east of it and ends on the one west of it, where it closes.
+    6: [[(5816000.0, 6432000.0), (5816500.0, 6433000.0), (5817000.0, 6431000.0), (5816000.0, 6432000.0)]],
 }
+
+# Polygons as lists of polygons, each its exterior ring then its interior rings.
+POLYGONS = {
+    # A square over the corner (5,817,500, 6,432,000) with a hole over the same corner.
+    1: [[[(5816000.0, 6430000.0), (5816000.0, 6434000.0), (5819000.0, 6434000.0), (5819000.0, 6430000.0),
+          (5816000.0, 6430000.0)],
+         [(5817000.0, 6431500.0), (5818000.0, 6431500.0), (5818000.0, 6432500.0), (5817000.0, 6432500.0),
+          (5817000.0, 6431500.0)]]],
+    # Two polygons; the second starts on the frame line X = 5,817,500, going north,
+    # and comes back to it from the south: its closing vertex is a crossing.
+    2: [[[(5820000.0, 6440000.0), (5820000.0, 6441000.0), (5821000.0, 6441000.0), (5820000.0, 6440000.0)]],
+        [[(5817500.0, 6429000.0), (5818500.0, 6429500.5), (5817000.0, 6430500.25), (5817500.0, 6429000.0)]]],
+    # A bow tie: invalid for GEOS, walked all the same.
+    3: [[[(5816000.0, 6436500.0), (5819000.0, 6437500.0), (5819000.0, 6436500.0), (5816000.0, 6437500.0),
+          (5816000.0, 6436500.0)]]],
+}
+
+
+def rings(polygons):
+    """A polygon feature's rings in the order the plugin walks them: its parts."""
+    return [ring for polygon in polygons for ring in polygon]
 
 
 def qgis_process(*arguments, check=True):
@@ -77,9 +101,14 @@ def expected_walk(parts, scale="1:5000"):
     """Crossings and the sheets of the pieces of a feature, from naroze-sheets
     itself: each segment's cross answer, and at a vertex where the sheets change,
     the vertex as cross --sheet writes an end that is A."""
+    def at_vertex(part, i, sheet_from, sheet_to):
+        a = parts[part][i]
+        (piece,) = cross(record(*a, *a) + "\n", "--sheet", sheet_from)
+        return (part, i, sheet_from, sheet_to) + tuple(piece.split(" ")[:2])
+
     crossings, sheets = [], []
     for part, vertices in enumerate(parts):
-        last = None
+        first = last = None
         for i in range(len(vertices) - 1):
             a, b = vertices[i], vertices[i + 1]
             if a == b:
@@ -88,32 +117,42 @@ def expected_walk(parts, scale="1:5000"):
             fields = answer.split(" ")
             ids = fields[0::3]
             if last is not None and ids[0] != last:
-                (piece,) = cross(record(*a, *a) + "\n", "--sheet", last)
-                x_txt, y_txt = piece.split(" ")[:2]
-                crossings.append((part, i, last, ids[0], x_txt, y_txt))
+                crossings.append(at_vertex(part, i, last, ids[0]))
                 sheets.append((part, ids[0]))
             elif last is None:
+                first = ids[0]
                 sheets.append((part, ids[0]))
             for k in range(1, len(ids)):
                 crossings.append((part, i, ids[k - 1], ids[k], fields[3 * k - 2], fields[3 * k - 1]))
                 sheets.append((part, ids[k]))
             last = ids[-1]
+        # A closed line that ends on another sheet than it starts on crosses at its closing vertex.
+        if len(vertices) >= 3 and vertices[0] == vertices[-1] and last != first:
+            crossings.append(at_vertex(part, 0, last, first))
     return crossings, sheets
 
 
-def make_layer(path, lines, crs=CRS, empty=()):
+def make_layer(path, lines, crs=CRS, empty=(), polygons=False, driver="GPKG"):
+    """A layer of lines (key: parts), or of polygons (key: polygons of rings), each
+    feature named "line KEY"; `empty` names features without a geometry."""
     from qgis.core import (QgsCoordinateTransformContext, QgsFeature, QgsField, QgsGeometry, QgsPointXY,
                            QgsVectorFileWriter, QgsVectorLayer)
     from qgis.PyQt.QtCore import QVariant
-    layer = QgsVectorLayer(f"MultiLineString?crs={crs}", "lines", "memory")
+    layer = QgsVectorLayer(f"{'MultiPolygon' if polygons else 'MultiLineString'}?crs={crs}", "lines", "memory")
     layer.dataProvider().addAttributes([QgsField("name", QVariant.String)])
     layer.updateFields()
     features = []
+
+    def points(line):
+        return [QgsPointXY(y, x) for x, y in line]  # QGIS's x is the easting Y, its y the northing X
     for key, parts in lines.items():
         feature = QgsFeature(layer.fields())
         feature.setAttributes([f"line {key}"])
-        # QGIS's x is the easting Y, its y the northing X.
-        feature.setGeometry(QgsGeometry.fromMultiPolylineXY([[QgsPointXY(y, x) for x, y in part] for part in parts]))
+        if polygons:
+            feature.setGeometry(QgsGeometry.fromMultiPolygonXY([[points(ring) for ring in polygon]
+                                                                 for polygon in parts]))
+        else:
+            feature.setGeometry(QgsGeometry.fromMultiPolylineXY([points(part) for part in parts]))
         features.append(feature)
     for name in empty:
         feature = QgsFeature(layer.fields())
@@ -121,7 +160,7 @@ def make_layer(path, lines, crs=CRS, empty=()):
         features.append(feature)
     layer.dataProvider().addFeatures(features)
     options = QgsVectorFileWriter.SaveVectorOptions()
-    options.driverName = "GPKG"
+    options.driverName = driver
     error = QgsVectorFileWriter.writeAsVectorFormatV3(layer, path, QgsCoordinateTransformContext(), options)
     assert error[0] == QgsVectorFileWriter.NoError, error
     return path
@@ -201,11 +240,33 @@ class LoggingFeedback:
         return Feedback()
 
 
-def run_algorithm(name, parameters, feedback=None):
+def run_algorithm(name, parameters, feedback=None, context=None):
     import processing
     from qgis.core import QgsProcessingContext
-    context = QgsProcessingContext()
+    context = context or QgsProcessingContext()
     return processing.run(name, parameters, context=context, feedback=feedback)
+
+
+def crossing_rows(path_or_layer, fid_field="fid_in"):
+    """The crossings of an output by the input feature: {fid: [(part, vertex, from, to, x_txt, y_txt)]}."""
+    layer = read_layer(path_or_layer) if isinstance(path_or_layer, str) else path_or_layer
+    got = {}
+    for feature in layer.getFeatures():
+        got.setdefault(feature[fid_field], []).append(
+            (feature["part"], feature["vertex"], feature["sheet_from"], feature["sheet_to"], feature["x_txt"],
+             feature["y_txt"]))
+    return got
+
+
+def piece_rows(path_or_layer):
+    """The pieces of an output by the input feature: {fid: [(part, sheet, [(X, Y)...])]}."""
+    layer = read_layer(path_or_layer) if isinstance(path_or_layer, str) else path_or_layer
+    pieces = {}
+    for feature in layer.getFeatures():
+        line = feature.geometry().asPolyline()
+        pieces.setdefault(feature["fid_in"], []).append(
+            (feature["part"], feature["sheet"], [(p.y(), p.x()) for p in line]))
+    return pieces
 
 
 class ZipTest(unittest.TestCase):
@@ -264,11 +325,7 @@ class CrossingsTest(unittest.TestCase):
                      f"CROSSINGS={cls.crossings_path}", f"PIECES={cls.pieces_path}")
 
     def test_crossings_are_naroze_sheets_own_for_each_segment(self):
-        got = {}
-        for feature in read_layer(self.crossings_path).getFeatures():
-            got.setdefault(feature["fid_in"], []).append(
-                (feature["part"], feature["vertex"], feature["sheet_from"], feature["sheet_to"], feature["x_txt"],
-                 feature["y_txt"]))
+        got = crossing_rows(self.crossings_path)
         for key, parts in LINES.items():
             with self.subTest(line=key):
                 expected, _ = expected_walk(parts)
@@ -276,6 +333,8 @@ class CrossingsTest(unittest.TestCase):
         self.assertIn((0, 1, "6.179.12.3", "6.179.12.1", "5817500.00", "6430000.13"), got[self.fids["line 1"]],
                       "the crossing at a vertex")
         self.assertEqual(got.get(self.fids["line 2"], []), [], "a line that only touches a frame line")
+        self.assertEqual(got[self.fids["line 6"]][-1][:4], (0, 0, "6.179.12.3", "6.179.12.4"),
+                         "the closing crossing of a ring")
 
     def test_points_put_the_northing_in_y(self):
         count = 0
@@ -289,27 +348,64 @@ class CrossingsTest(unittest.TestCase):
         self.assertGreater(count, 5)
 
     def test_pieces_run_from_crossing_to_crossing_on_each_sheet(self):
-        pieces = {}
-        for feature in read_layer(self.pieces_path).getFeatures():
-            line = feature.geometry().asPolyline()
-            pieces.setdefault(feature["fid_in"], []).append(
-                (feature["part"], feature["sheet"], [(p.y(), p.x()) for p in line]))
-        for key, parts in LINES.items():
-            with self.subTest(line=key):
-                crossings, sheets = expected_walk(parts)
-                own = pieces[self.fids[f"line {key}"]]
-                self.assertEqual([(part, sheet) for part, sheet, _ in own], sheets)
-                for part, vertices in enumerate(parts):
-                    on_part = [piece for piece_part, _, piece in own if piece_part == part]
-                    part_crossings = [c for c in crossings if c[0] == part]
-                    self.assertEqual(on_part[0][0], vertices[0])
-                    self.assertEqual(on_part[-1][-1], vertices[-1])
-                    # Each piece ends where the next begins, at a crossing's digits or at a vertex.
-                    self.assertEqual(len(on_part), len(part_crossings) + 1)
-                    for first, second, crossing in zip(on_part, on_part[1:], part_crossings):
-                        self.assertEqual(first[-1], second[0])
-                        self.assertAlmostEqual(first[-1][0], float(crossing[4]), delta=0.005)
-                        self.assertAlmostEqual(first[-1][1], float(crossing[5]), delta=0.005)
+        check_pieces(self, piece_rows(self.pieces_path), LINES, self.fids)
+
+
+def check_pieces(test, pieces, features, fids, parts_of=lambda parts: parts):
+    """Each feature's pieces: on the sheets of expected_walk, from its first vertex to
+    its last, each ending where the next begins, at a crossing's digits or at a vertex."""
+    for key, geometry in features.items():
+        with test.subTest(feature=key):
+            parts = parts_of(geometry)
+            crossings, sheets = expected_walk(parts)
+            own = pieces[fids[f"line {key}"]]
+            test.assertEqual([(part, sheet) for part, sheet, _ in own], sheets)
+            for part, vertices in enumerate(parts):
+                on_part = [piece for piece_part, _, piece in own if piece_part == part]
+                part_crossings = [c for c in crossings if c[0] == part]
+                # A ring that ends on another sheet than it starts on: its closing crossing, the
+                # part's last, lies between its last piece and its first.
+                part_sheets = [sheet for piece_part, sheet in sheets if piece_part == part]
+                if vertices[0] == vertices[-1] and part_sheets[0] != part_sheets[-1]:
+                    test.assertEqual(part_crossings[-1][1:4], (0, part_sheets[-1], part_sheets[0]))
+                    part_crossings.pop()
+                test.assertEqual(on_part[0][0], vertices[0])
+                test.assertEqual(on_part[-1][-1], vertices[-1])
+                test.assertEqual(len(on_part), len(part_crossings) + 1)
+                for first, second, crossing in zip(on_part, on_part[1:], part_crossings):
+                    test.assertEqual(first[-1], second[0])
+                    test.assertAlmostEqual(first[-1][0], float(crossing[4]), delta=0.005)
+                    test.assertAlmostEqual(first[-1][1], float(crossing[5]), delta=0.005)
+
+
+class PolygonsTest(unittest.TestCase):
+    """Polygon rings walked as closed lines, from a GeoPackage through qgis_process."""
+
+    @classmethod
+    def setUpClass(cls):  # noqa: N802
+        cls.input = make_layer(os.path.join(WORK, "polygons.gpkg"), POLYGONS, polygons=True)
+        cls.fids = names_to_fids(cls.input)
+        cls.crossings_path = os.path.join(WORK, "polygon_crossings.gpkg")
+        cls.pieces_path = os.path.join(WORK, "polygon_pieces.gpkg")
+        cls.result = qgis_process("run", "naroze:sheetcrossings", "--", f"INPUT={cls.input}", "SCALE=3",
+                                  f"CROSSINGS={cls.crossings_path}", f"PIECES={cls.pieces_path}")
+
+    def test_each_ring_is_a_part_and_its_crossings_are_naroze_sheets_own(self):
+        got = crossing_rows(self.crossings_path)
+        for key, polygons in POLYGONS.items():
+            with self.subTest(polygon=key):
+                expected, _ = expected_walk(rings(polygons))
+                self.assertEqual(got.get(self.fids[f"line {key}"], []), expected)
+        # The hole is part 1; the second polygon's ring part 1 of feature 2, closing at vertex 0.
+        self.assertEqual({c[0] for c in got[self.fids["line 1"]]}, {0, 1})
+        self.assertEqual(got[self.fids["line 2"]][-1][:4], (1, 0, "6.179.12.3", "6.179.12.1"))
+        self.assertEqual(len(got.get(self.fids["line 3"], [])), 2, "the bow tie walked")
+
+    def test_pieces_are_the_rings_pieces_as_lines(self):
+        from qgis.core import QgsWkbTypes
+        check_pieces(self, piece_rows(self.pieces_path), POLYGONS, self.fids, rings)
+        self.assertEqual(QgsWkbTypes.geometryType(read_layer(self.pieces_path).wkbType()),
+                         QgsWkbTypes.LineGeometry)
 
 
 class SheetIndexTest(unittest.TestCase):
@@ -327,6 +423,49 @@ class SheetIndexTest(unittest.TestCase):
                                            f"{float(north):.2f}"))
         self.assertEqual(got, expected)
         self.assertGreater(len(got), 1)
+
+    def test_an_extent_in_another_crs_is_taken_in_the_zone_of_its_centre(self):
+        from qgis.core import (QgsCoordinateReferenceSystem, QgsCoordinateTransform, QgsProject, QgsRectangle,
+                               QgsProcessingException)
+        web = QgsCoordinateReferenceSystem("EPSG:3857")
+        # Boxes of a web map: around 18.4 degrees E (zone 6) and 21.0 degrees E (zone 7).
+        for box, epsg in ((QgsRectangle(2046000.5, 7236000.0, 2052000.0, 7241000.25), "EPSG:2177"),
+                          (QgsRectangle(2337000.0, 6841000.0, 2339500.0, 6843000.0), "EPSG:2178")):
+            with self.subTest(epsg=epsg):
+                result = run_algorithm("naroze:sheetindex", {"SCALE": 3, "OUTPUT": "memory:",
+                                                             "EXTENT": f"{box.xMinimum()!r},{box.xMaximum()!r},"
+                                                                       f"{box.yMinimum()!r},{box.yMaximum()!r} [EPSG:3857]"})
+                output = result["OUTPUT"]
+                self.assertEqual(output.crs().authid(), epsg)
+                target = QgsCoordinateTransform(web, QgsCoordinateReferenceSystem(epsg),
+                                                QgsProject.instance()).transformBoundingBox(box)
+                expected = [line.split(" ")[0] for line in program(ARGS.sheets, ["cover", "--scale", "1:5000"] + [
+                    repr(v) for v in (target.yMinimum(), target.xMinimum(), target.yMaximum(), target.xMaximum())
+                ]).splitlines()]
+                self.assertEqual([f["sheet"] for f in output.getFeatures()], expected)
+                self.assertGreater(len(expected), 1)
+        with self.assertRaises(QgsProcessingException) as raised:
+            run_algorithm("naroze:sheetindex", {"SCALE": 3, "OUTPUT": "memory:",
+                                                "EXTENT": "1113000,1114000,6800000,6801000 [EPSG:3857]"})
+        self.assertIn("longitude 10.0", str(raised.exception))
+
+    def test_more_sheets_than_the_limit_stop_the_run(self):
+        from qgis.core import QgsProcessingException
+        extent = f"6429000.5,6437000,5815000,5821000.25 [{CRS}]"
+        count = len(program(ARGS.sheets, ["cover", "--scale", "1:5000", "5815000", "6429000.5", "5821000.25",
+                                          "6437000"]).splitlines())
+        cases = [({"MAX_SHEETS": count}, count), ({"MAX_SHEETS": count - 1}, None),
+                 ({"SCALE": 0, "EXTENT": f"6340000,6660000,5400000,6200000 [{CRS}]"}, None)]
+        for change, count in cases:
+            with self.subTest(change=change):
+                parameters = dict({"SCALE": 3, "EXTENT": extent, "OUTPUT": "memory:"}, **change)
+                if count is not None:
+                    self.assertEqual(run_algorithm("naroze:sheetindex", parameters)["OUTPUT"].featureCount(), count)
+                    continue
+                with self.assertRaises(QgsProcessingException) as raised:
+                    run_algorithm("naroze:sheetindex", parameters)
+                limit = change.get("MAX_SHEETS", 100000)
+                self.assertIn(f"more than {limit} sheets", str(raised.exception))
 
     def test_layer_gives_the_sheets_its_lines_run_through(self):
         lines = {3: LINES[3], 5: LINES[5]}
@@ -346,52 +485,177 @@ class SheetIndexTest(unittest.TestCase):
         self.assertLess(got, cover)
 
 
-class CornerTest(unittest.TestCase):
-    def test_rows_give_naroze_batch_answers_and_errors_as_attributes(self):
-        from qgis.core import QgsFeature, QgsField, QgsVectorLayer
+# Rows of a table for naroze:corner: xA, yA, xB, yB, axis, known as text, and the
+# error the row must give (None: answered as naroze-batch answers the row).
+CORNER_ROWS = [
+    (100.0, 200.0, 300.0, 600.0, "X", "200.0", None),
+    (5816000.123456789, 6429000.1, 5818000.7, 6433000.3, "Y", "6432000.0", None),
+    (0.0, 0.0, 1.0, 1.0, "X", "0.015", None),
+    (0.0, 0.0, 1.0, 1.0, "X", "0,015", None),        # a decimal comma in a text field
+    (0.0, 0.0, 0.0, 5.0, "X", "1.0",
+     "A and B have the same coordinate on the known axis: the line runs along the frame line or never crosses it"),
+    (1.0, 1.0, 1.0, 1.0, "Y", "1.0", "A and B are the same point, or infinite numbers cancel out"),
+    (0.0, 0.0, 1.0, 1.0, "x", "2.0", "field os holds 'x': the known axis must be X or Y"),
+    (0.0, 0.0, 1.0, 1.0, "X", "1,2,3", "field znana holds '1,2,3', which is not a number"),
+    (0.0, 0.0, 1.0, 1.0, "X", "1e999", "a number, or the result, is too large (beyond about 1.8e308)"),
+    (1.0, 2.0, 3.0, 4.0, "X", None, "field znana: no value"),
+]
+CORNER_FIELDS = ("x1", "y1", "x2", "y2", "os", "znana")  # the table's own names of xA ... known
+
+
+def corner_table(rows):
+    from qgis.core import QgsFeature, QgsField, QgsVectorLayer
+    from qgis.PyQt.QtCore import QVariant
+    table = QgsVectorLayer("None", "table", "memory")
+    table.dataProvider().addAttributes([QgsField(n, QVariant.Double) for n in CORNER_FIELDS[:4]]
+                                       + [QgsField(n, QVariant.String) for n in CORNER_FIELDS[4:]])
+    table.updateFields()
+    features = []
+    for row in rows:
+        feature = QgsFeature(table.fields())
+        feature.setAttributes(list(row[:6]))
+        features.append(feature)
+    table.dataProvider().addFeatures(features)
+    return table
+
+
+def run_corner(rows, feedback=None):
+    parameters = dict(zip(("XA", "YA", "XB", "YB", "AXIS", "KNOWN"), CORNER_FIELDS))
+    parameters.update({"INPUT": corner_table(rows), "CRS": CRS, "OUTPUT": "memory:"})
+    result = run_algorithm("naroze:corner", parameters, feedback)
+    return [(plain(f["x_txt"]), plain(f["y_txt"]), plain(f["error"]), f.geometry())
+            for f in result["OUTPUT"].getFeatures()]
+
+
+ESRI_ZONE_6 = ('PROJCS["ETRS_1989_Poland_CS2000_Zone_6",GEOGCS["GCS_ETRS_1989",DATUM["D_ETRS_1989",'
+               'SPHEROID["GRS_1980",6378137.0,298.257222101]],PRIMEM["Greenwich",0.0],'
+               'UNIT["Degree",0.0174532925199433]],PROJECTION["Transverse_Mercator"],'
+               'PARAMETER["False_Easting",6500000.0],PARAMETER["False_Northing",0.0],'
+               'PARAMETER["Central_Meridian",18.0],PARAMETER["Scale_Factor",0.999923],'
+               'PARAMETER["Latitude_Of_Origin",0.0],UNIT["Meter",1.0]]')
+
+
+class CrsTest(unittest.TestCase):
+    def test_a_crs_is_pl2000_by_its_definition(self):
+        from qgis.core import QgsCoordinateReferenceSystem
+        from naroze import common
+        tmerc = "+proj=tmerc +lat_0=0 +lon_0={lon} +k={k} +x_0={x0} +y_0={y0} +ellps={ellps} +units=m +no_defs"
+        cases = [(QgsCoordinateReferenceSystem(f"EPSG:{2171 + zone}"), zone) for zone in (5, 6, 7, 8)] + [
+            (QgsCoordinateReferenceSystem.fromWkt(ESRI_ZONE_6), 6),
+            (QgsCoordinateReferenceSystem.fromProj(tmerc.format(lon=24, k=0.999923, x0=8500000, y0=0,
+                                                                ellps="GRS80")), 8),
+            (QgsCoordinateReferenceSystem("EPSG:2180"), None),    # CS92
+            (QgsCoordinateReferenceSystem("EPSG:3857"), None),
+            (QgsCoordinateReferenceSystem("EPSG:2172"), None),    # the older CS65 zone on Krasovsky's ellipsoid
+            (QgsCoordinateReferenceSystem.fromProj(tmerc.format(lon=18, k=0.999923, x0=6500000, y0=0,
+                                                                ellps="bessel")), None),
+            (QgsCoordinateReferenceSystem.fromProj(tmerc.format(lon=18, k=0.9993, x0=6500000, y0=0,
+                                                                ellps="GRS80")), None),
+            (QgsCoordinateReferenceSystem.fromProj(tmerc.format(lon=18, k=0.999923, x0=7500000, y0=0,
+                                                                ellps="GRS80")), None),
+            (QgsCoordinateReferenceSystem.fromProj(tmerc.format(lon=18, k=0.999923, x0=6500000, y0=-5300000,
+                                                                ellps="GRS80")), None),
+            (QgsCoordinateReferenceSystem.fromProj(tmerc.format(lon=19, k=0.999923, x0=6500000, y0=0,
+                                                                ellps="GRS80")), None),
+        ]
+        for crs, zone in cases:
+            with self.subTest(crs=crs.toProj()):
+                self.assertTrue(crs.isValid())
+                self.assertEqual(common.pl2000_zone(crs), zone)
+
+    def test_a_shapefile_with_esris_prj_is_taken(self):
+        path = make_layer(os.path.join(WORK, "esri.shp"), {1: LINES[1]}, driver="ESRI Shapefile")
+        with open(path[:-len(".shp")] + ".prj", "w") as prj:
+            prj.write(ESRI_ZONE_6)
+        crossings = os.path.join(WORK, "esri_crossings.gpkg")
+        qgis_process("run", "naroze:sheetcrossings", "--", f"INPUT={path}", "SCALE=3", f"CROSSINGS={crossings}",
+                     f"PIECES={os.path.join(WORK, 'esri_pieces.gpkg')}")
+        (got,) = crossing_rows(crossings).values()
+        self.assertEqual(got, expected_walk(LINES[1])[0])
+
+
+class AttributesTest(unittest.TestCase):
+    def test_crossings_and_pieces_carry_the_inputs_fields_first(self):
+        from qgis.core import QgsFeature, QgsField, QgsGeometry, QgsPointXY, QgsVectorLayer
         from qgis.PyQt.QtCore import QVariant
-        rows = [(100.0, 200.0, 300.0, 600.0, "X", 200.0),
-                (5816000.123456789, 6429000.1, 5818000.7, 6433000.3, "Y", 6432000.0),
-                (0.0, 0.0, 1.0, 1.0, "X", 0.015),
-                (0.0, 0.0, 0.0, 5.0, "X", 1.0),          # division by zero
-                (1.0, 1.0, 1.0, 1.0, "Y", 1.0),          # the same points
-                (0.0, 0.0, 1.0, 1.0, "x", 2.0)]          # not an axis
-        table = QgsVectorLayer("None", "table", "memory")
-        table.dataProvider().addAttributes([QgsField(n, QVariant.Double) for n in ("xA", "yA", "xB", "yB")]
-                                           + [QgsField("axis", QVariant.String), QgsField("known", QVariant.String)])
-        table.updateFields()
+        layer = QgsVectorLayer(f"LineString?crs={CRS}", "roads", "memory")
+        layer.dataProvider().addAttributes([QgsField("name", QVariant.String), QgsField("part", QVariant.Int),
+                                            QgsField("SHEET", QVariant.String)])
+        layer.updateFields()
         features = []
-        for row in rows:
-            feature = QgsFeature(table.fields())
-            feature.setAttributes(list(row[:5]) + [repr(row[5])])
+        for name, vertices in (("Długa", LINES[3][0]), ("Krótka", [(5816000.0, 6430000.0)] * 2)):
+            feature = QgsFeature(layer.fields())
+            feature.setAttributes([name, 7, "own"])
+            feature.setGeometry(QgsGeometry.fromPolylineXY([QgsPointXY(y, x) for x, y in vertices]))
             features.append(feature)
-        blank = QgsFeature(table.fields())
-        blank.setAttributes([1.0, 2.0, 3.0, 4.0, "X", None])
-        features.append(blank)
-        table.dataProvider().addFeatures(features)
+        layer.dataProvider().addFeatures(features)
+        result = run_algorithm("naroze:sheetcrossings", {"INPUT": layer, "SCALE": 3, "CROSSINGS": "memory:",
+                                                         "PIECES": "memory:"})
+        crossings, pieces = result["CROSSINGS"], result["PIECES"]
+        # A name of the plugin's that the input has (in any case) gets a suffix.
+        self.assertEqual(crossings.fields().names(), ["name", "part", "SHEET", "fid_in", "part_2", "vertex",
+                                                      "sheet_from", "sheet_to", "x_txt", "y_txt"])
+        self.assertEqual(pieces.fields().names(), ["name", "part", "SHEET", "fid_in", "part_2", "sheet_2", "error"])
+        fids = {f["name"]: f.id() for f in layer.getFeatures()}
+        expected, sheets = expected_walk(LINES[3])
+        self.assertEqual([f.attributes() for f in crossings.getFeatures()],
+                         [["Długa", 7, "own", fids["Długa"]] + list(c) for c in expected])
+        got = [[plain(value) for value in f.attributes()] for f in pieces.getFeatures()]
+        self.assertEqual([row[:6] for row in got if row[6] is None],
+                         [["Długa", 7, "own", fids["Długa"], part, sheet] for part, sheet in sheets])
+        self.assertEqual([row[:4] for row in got if row[6] is not None], [["Krótka", 7, "own", fids["Krótka"]]])
+
+
+class StylesTest(unittest.TestCase):
+    def test_loaded_outputs_are_labelled(self):
+        from qgis.core import (QgsProcessingContext, QgsProcessingFeedback, QgsProcessingOutputLayerDefinition,
+                               QgsProject, QgsWkbTypes)
+        layer = make_layer(os.path.join(WORK, "styled.gpkg"), {1: LINES[1]})
+        context = QgsProcessingContext()
+        context.setProject(QgsProject.instance())
+        load = {name: QgsProcessingOutputLayerDefinition("memory:", QgsProject.instance())
+                for name in ("CROSSINGS", "PIECES")}
+        crossings = run_algorithm("naroze:sheetcrossings", dict(INPUT=layer, SCALE=3, **load), context=context)
+        index = run_algorithm("naroze:sheetindex", {"INPUT": layer, "SCALE": 3, "OUTPUT": QgsProcessingOutputLayerDefinition(
+            "memory:", QgsProject.instance())}, context=context)
+        # What QGIS does when it loads a run's outputs (processing.run hands over the layers themselves).
+        outputs = {output.id(): output for output in (crossings["CROSSINGS"], crossings["PIECES"], index["OUTPUT"])}
+        self.assertEqual(set(context.layersToLoadOnCompletion()), set(outputs))
+        for dest_id, details in context.layersToLoadOnCompletion().items():
+            if details.postProcessor() is not None:
+                details.postProcessor().postProcessLayer(outputs[dest_id], context, QgsProcessingFeedback())
+        sheets = index["OUTPUT"]
+        self.assertTrue(sheets.labelsEnabled())
+        self.assertEqual(sheets.labeling().settings().fieldName, '"sheet"')
+        points = crossings["CROSSINGS"]
+        self.assertEqual(QgsWkbTypes.geometryType(points.wkbType()), QgsWkbTypes.PointGeometry)
+        self.assertEqual(points.renderer().symbol().type(), 0)  # a marker
+        self.assertTrue(points.labelsEnabled())
+        self.assertEqual(points.labeling().settings().fieldName, '"x_txt" || \'\\n\' || "y_txt"')
+        self.assertFalse(crossings["PIECES"].labelsEnabled())
+
+
+class CornerTest(unittest.TestCase):
+    def test_rows_give_naroze_batch_answers_and_errors_in_the_plugins_words(self):
         feedback = LoggingFeedback()
-        parameters = {name.upper(): name for name in ("xA", "yA", "xB", "yB", "axis", "known")}
-        parameters.update({"INPUT": table, "CRS": CRS, "OUTPUT": "memory:"})
-        result = run_algorithm("naroze:corner", parameters, feedback)
-        got = [(plain(f["x_txt"]), plain(f["y_txt"]), plain(f["error"]), f.geometry())
-               for f in result["OUTPUT"].getFeatures()]
-        records = "".join(" ".join([repr(r[0]), repr(r[1]), repr(r[2]), repr(r[3]), r[4], repr(r[5])]) + "\n"
-                          for r in rows)
-        answers = program(ARGS.batch, [], records).splitlines()
-        self.assertEqual(len(got), len(rows) + 1)
-        for (x_txt, y_txt, error, geometry), answer in zip(got, answers):
-            with self.subTest(answer=answer):
-                if answer.startswith("ERROR"):
-                    self.assertEqual((x_txt, y_txt, error), (None, None, answer))
+        got = run_corner(CORNER_ROWS, feedback)
+        self.assertEqual(len(got), len(CORNER_ROWS))
+        for row, (x_txt, y_txt, error, geometry) in zip(CORNER_ROWS, got):
+            with self.subTest(row=row):
+                if row[6] is not None:
+                    self.assertEqual((x_txt, y_txt, error), (None, None, row[6]))
                     self.assertTrue(geometry.isNull())
-                else:
-                    self.assertEqual(f"{x_txt} {y_txt}", answer)
-                    self.assertIsNone(error)
-                    self.assertEqual((geometry.asPoint().y(), geometry.asPoint().x()), (float(x_txt), float(y_txt)))
-        self.assertEqual(answers[0], "200.00 400.00")
-        self.assertIn("known", got[-1][2])
+                    continue
+                # naroze-batch's answer to the row with a decimal point.
+                (answer,) = program(ARGS.batch, [], " ".join([repr(v) for v in row[:4]] + [
+                    row[4], row[5].replace(",", ".")]) + "\n").splitlines()
+                self.assertEqual(f"{x_txt} {y_txt}", answer)
+                self.assertIsNone(error)
+                self.assertEqual((geometry.asPoint().y(), geometry.asPoint().x()), (float(x_txt), float(y_txt)))
+        self.assertEqual(got[0][:2], ("200.00", "400.00"))
+        self.assertEqual(got[2][:2], got[3][:2], "a decimal comma read as a point")
         self.assertEqual(len(feedback.warnings), 1)
-        self.assertIn("4 of 7", feedback.warnings[0])
+        self.assertIn("6 of 10", feedback.warnings[0])
 
 
 class FaultsTest(unittest.TestCase):
@@ -410,28 +674,42 @@ class FaultsTest(unittest.TestCase):
     def test_bad_features_are_reported_and_the_rest_answered(self):
         lines = {1: LINES[3],
                  2: [[(5816000.0, 6430000.0)]],                              # one vertex
-                 3: [[(5816000.0, 6990000.0), (5816000.0, 7400000.0)]],      # zones 6 and 7
+                 3: [[(5816000.0, 6660000.0), (5816000.0, 7400000.0)]],      # zones 6 and 7
                  4: [[(4000000.0, 6430000.0), (4000100.0, 6430000.0)]],      # south of the index
                  5: [[(5816000.0, 7430000.0), (5817000.0, 7431000.0)]],      # zone 7 in a zone 6 CRS
-                 6: [[(5816000.0, 6430000.0), (5816000.0, 6430000.0)]]}      # of no length
+                 6: [[(5816000.0, 6430000.0), (5816000.0, 6430000.0)]],      # of no length
+                 7: [[(6434000.0, 5816000.0), (6434100.0, 5816100.0)]]}      # X and Y swapped
         layer = make_layer(os.path.join(WORK, "bad.gpkg"), lines, empty=["empty"])
         fids = names_to_fids(layer)
-        feedback = LoggingFeedback()
-        result = run_algorithm("naroze:sheetcrossings", {"INPUT": layer, "SCALE": 3, "CROSSINGS": "memory:",
-                                                         "PIECES": "memory:"}, feedback)
-        errors = {f["fid_in"]: f["error"] for f in result["PIECES"].getFeatures() if plain(f["error"])}
-        self.assertEqual(set(errors), {fids[name] for name in ("line 2", "line 3", "line 4", "line 5", "line 6",
-                                                               "empty")})
-        self.assertIn("different zones (6 and 7)", errors[fids["line 3"]])
-        self.assertIn("outside the sheet index", errors[fids["line 4"]])
-        self.assertIn("zone 7", errors[fids["line 5"]])
-        self.assertIn("no length", errors[fids["line 6"]])
-        self.assertEqual(len(feedback.errors), 6)
-        self.assertTrue(all(error.startswith("Feature ") for error in feedback.errors), feedback.errors)
-        expected, _ = expected_walk(LINES[3])
-        got = [(f["part"], f["vertex"], f["sheet_from"], f["sheet_to"], f["x_txt"], f["y_txt"])
-               for f in result["CROSSINGS"].getFeatures()]
-        self.assertEqual(got, expected)
+        from qgis.core import QgsFeatureRequest, QgsProcessingContext
+        # The desktop's default stops at an invalid geometry (line 6 is one for GEOS); the
+        # plugin reports it as its own whatever the setting.
+        for check in (QgsFeatureRequest.GeometryAbortOnInvalid, QgsFeatureRequest.GeometrySkipInvalid,
+                      QgsFeatureRequest.GeometryNoCheck):
+            with self.subTest(check=check):
+                context = QgsProcessingContext()
+                context.setInvalidGeometryCheck(check)
+                feedback = LoggingFeedback()
+                result = run_algorithm("naroze:sheetcrossings", {"INPUT": layer, "SCALE": 3, "CROSSINGS": "memory:",
+                                                                 "PIECES": "memory:"}, feedback, context)
+                errors = {f["fid_in"]: f["error"] for f in result["PIECES"].getFeatures() if plain(f["error"])}
+                self.assertEqual(set(errors), {fids[name] for name in ("line 2", "line 3", "line 4", "line 5",
+                                                                       "line 6", "line 7", "empty")})
+                self.assertEqual(errors[fids["line 7"]], "part 0, the segment from vertex 0: the segment's start "
+                                                         "lies outside the sheet index (are X and Y swapped? X is "
+                                                         "the northing)")
+                self.assertEqual(errors[fids["line 3"]], "part 0, the segment from vertex 0: the segment's ends "
+                                                         "lie in different zones (6 and 7)")
+                self.assertEqual(errors[fids["line 4"]], "part 0, the segment from vertex 0: the segment's start "
+                                                         "lies outside the sheet index")
+                self.assertIn("zone 7", errors[fids["line 5"]])
+                self.assertIn("no length", errors[fids["line 6"]])
+                self.assertEqual(len(feedback.errors), 7)
+                self.assertTrue(all(error.startswith("Feature ") for error in feedback.errors), feedback.errors)
+                expected, _ = expected_walk(LINES[3])
+                got = [(f["part"], f["vertex"], f["sheet_from"], f["sheet_to"], f["x_txt"], f["y_txt"])
+                       for f in result["CROSSINGS"].getFeatures()]
+                self.assertEqual(got, expected)
 
     def test_a_cancel_while_the_program_runs_leaves_no_output(self):
         vertices = [(5816000.0 + 3.7 * i, 6429000.0 + 11.3 * i) for i in range(20000)]
@@ -446,22 +724,89 @@ class FaultsTest(unittest.TestCase):
         self.assertFalse(os.path.exists(pieces))
         self.assertNotIn("CROSSINGS", result or {})
 
-    def test_a_program_that_cannot_run_is_named_with_why(self):
+    def test_a_program_named_in_the_settings_is_run_as_it_is(self):
         from processing.core.ProcessingConfig import ProcessingConfig
         from qgis.core import QgsProcessingException
-        missing = os.path.join(WORK, "not-a-program")
-        with open(missing, "w") as text:
-            text.write("text, not a program\n")
-        ProcessingConfig.setSettingValue("NAROZE_SHEETS_PROGRAM", missing)
+        layer = make_layer(os.path.join(WORK, "one.gpkg"), {1: LINES[3]})
+        text = os.path.join(WORK, "not-a-program")
+        with open(text, "w") as out:
+            out.write("text, not a program\n")
+        unrunnable = os.path.join(WORK, "naroze-sheets-without-its-mode")
+        shutil.copyfile(ARGS.sheets, unrunnable)  # a program, but not marked runnable
+        cases = [(text, 0o644, "Permission denied"), (text, 0o755, "Exec format error"),
+                 (unrunnable, 0o644, "Permission denied")]
+        for path, mode, why in cases:
+            with self.subTest(path=path, mode=mode):
+                os.chmod(path, mode)
+                ProcessingConfig.setSettingValue("NAROZE_SHEETS_PROGRAM", path)
+                try:
+                    with self.assertRaises(QgsProcessingException) as raised:
+                        run_algorithm("naroze:sheetcrossings", {"INPUT": layer, "SCALE": 3, "CROSSINGS": "memory:",
+                                                                "PIECES": "memory:"})
+                finally:
+                    ProcessingConfig.setSettingValue("NAROZE_SHEETS_PROGRAM", "")
+                self.assertIn(path, str(raised.exception))
+                self.assertIn(why, str(raised.exception))
+                self.assertEqual(os.stat(path).st_mode & 0o777, mode, "the plugin changed the file's mode")
+
+
+class ProgramsTest(unittest.TestCase):
+    """The runs of the programs: their answers counted, their line ends, a cancel."""
+
+    def run_with(self, sheets, batch=None, lines=None):
+        from processing.core.ProcessingConfig import ProcessingConfig
+        ProcessingConfig.setSettingValue("NAROZE_SHEETS_PROGRAM", sheets)
+        ProcessingConfig.setSettingValue("NAROZE_BATCH_PROGRAM", batch or "")
         try:
-            layer = make_layer(os.path.join(WORK, "one.gpkg"), {1: LINES[3]})
-            with self.assertRaises(QgsProcessingException) as raised:
-                run_algorithm("naroze:sheetcrossings", {"INPUT": layer, "SCALE": 3, "CROSSINGS": "memory:",
-                                                        "PIECES": "memory:"})
+            layer = make_layer(os.path.join(WORK, "programs.gpkg"), lines or LINES)
+            return layer, run_algorithm("naroze:sheetcrossings", {"INPUT": layer, "SCALE": 3,
+                                                                  "CROSSINGS": "memory:", "PIECES": "memory:"})
         finally:
             ProcessingConfig.setSettingValue("NAROZE_SHEETS_PROGRAM", "")
-        self.assertIn(missing, str(raised.exception))
-        self.assertIn("Exec format error", str(raised.exception))
+            ProcessingConfig.setSettingValue("NAROZE_BATCH_PROGRAM", "")
+
+    def test_a_program_with_fewer_answers_than_records_is_an_error(self):
+        from qgis.core import QgsProcessingException
+        with self.assertRaises(QgsProcessingException) as raised:
+            self.run_with("/bin/true", lines={3: LINES[3], 4: LINES[4]})
+        records = 1 + 1 + 2  # line 3's segment, line 4's parts of 1 and 3 segments less a repeated vertex
+        self.assertIn("/bin/true", str(raised.exception))
+        self.assertIn(f"0 answers to {records} records", str(raised.exception))
+
+    def test_answers_ending_in_cr_lf_as_the_windows_programs_write_them(self):
+        stand_ins = []
+        for real in (ARGS.sheets, ARGS.batch):
+            path = os.path.join(WORK, "crlf-" + os.path.basename(real))
+            with open(path, "w") as out:
+                out.write("#!/usr/bin/python3\nimport subprocess, sys\n"
+                          f"run = subprocess.run([{real!r}] + sys.argv[1:], stdout=subprocess.PIPE)\n"
+                          "sys.stdout.buffer.write(run.stdout.replace(b'\\n', b'\\r\\n'))\n"
+                          "sys.exit(run.returncode)\n")
+            os.chmod(path, 0o755)
+            stand_ins.append(path)
+        written = subprocess.run([stand_ins[0], "cross", "--scale", "1:5000"], input=(record(*LINES[3][0][0], *LINES[3][0][1]) + "\n")
+                                 .encode("ascii"), capture_output=True, check=True).stdout
+        self.assertTrue(written.endswith(b"\r\n"), written)
+        layer, result = self.run_with(*stand_ins)
+        fids = names_to_fids(layer)
+        got = crossing_rows(result["CROSSINGS"])
+        for key, parts in LINES.items():
+            with self.subTest(line=key):
+                expected, _ = expected_walk(parts)
+                self.assertEqual(got.get(fids[f"line {key}"], []), expected)
+        sheets = {f["sheet"] for f in result["PIECES"].getFeatures()}
+        self.assertFalse([sheet for sheet in sheets if not sheet[-1:].isdigit()], sheets)
+
+    def test_a_cancel_seen_only_at_the_last_check_cancels(self):
+        from naroze import programs
+        lines = [record(5816000.0 + i, 6430000.0, 5819000.0, 6434000.0 + i) for i in range(100)]
+        arguments = ["cross", "--scale", "1:5000"]
+        self.assertEqual(len(programs.run("naroze-sheets", ARGS.sheets, arguments, lines)), 100)
+        # Canceled as the last answer comes in: after the check at that answer.
+        feedback = CancelingFeedback(99.5)
+        with self.assertRaises(programs.Canceled):
+            programs.run("naroze-sheets", ARGS.sheets, arguments, lines, feedback, (0.0, 100.0))
+        self.assertTrue(feedback.isCanceled())
 
 
 class TextsTest(unittest.TestCase):
@@ -479,6 +824,31 @@ class TextsTest(unittest.TestCase):
             settings.setValue("locale/overrideFlag", False)
 
 
+    def test_errors_follow_the_locale_and_name_no_option_of_the_programs(self):
+        from qgis.core import QgsSettings
+        settings = QgsSettings()
+        lines = {1: [[(5816000.0, 6660000.0), (5816000.0, 7400000.0)]],
+                 2: [[(4000000.0, 6430000.0), (4000100.0, 6430000.0)]]}
+        layer = make_layer(os.path.join(WORK, "polish.gpkg"), lines)
+        rows = [CORNER_ROWS[4], CORNER_ROWS[6], CORNER_ROWS[7], (0.0, 0.0, 1.0, 1.0, "X", "5,5,", None)]
+        try:
+            settings.setValue("locale/overrideFlag", True)
+            settings.setValue("locale/userLocale", "pl_PL")
+            result = run_algorithm("naroze:sheetcrossings", {"INPUT": layer, "SCALE": 3, "CROSSINGS": "memory:",
+                                                             "PIECES": "memory:"})
+            corners = run_corner(rows)
+        finally:
+            settings.setValue("locale/overrideFlag", False)
+        errors = sorted(f["error"] for f in result["PIECES"].getFeatures())
+        self.assertEqual(errors, ["część 0, odcinek od wierzchołka 0: końce odcinka leżą w różnych strefach (6 i 7)",
+                                  "część 0, odcinek od wierzchołka 0: początek odcinka leży poza skorowidzem arkuszy"])
+        self.assertEqual([error for _, _, error, _ in corners], [
+            "A i B mają tę samą współrzędną na znanej osi: prosta biegnie wzdłuż linii ramki albo nigdy jej nie "
+            "przecina",
+            "pole os zawiera 'x': znana oś musi być X lub Y",
+            "pole znana zawiera '1,2,3', co nie jest liczbą",
+            "pole znana zawiera '5,5,', co nie jest liczbą"])
+
     def test_both_languages_fill_the_same_places(self):
         import string
         from naroze import texts
@@ -486,6 +856,28 @@ class TextsTest(unittest.TestCase):
             with self.subTest(key=key):
                 english, polish = ({name for _, name, _, _ in string.Formatter().parse(text) if name} for text in pair)
                 self.assertEqual(english, polish)
+
+
+class ModulesTest(unittest.TestCase):
+    def test_the_modules_import_one_way(self):
+        import ast
+        folder = os.path.join(PLUGINS, "naroze")
+        imports = {}
+        for name in os.listdir(folder):
+            if name.endswith(".py"):
+                with open(os.path.join(folder, name), encoding="utf-8") as source:
+                    tree = ast.parse(source.read())
+                own = set()
+                for node in ast.walk(tree):
+                    if isinstance(node, ast.ImportFrom) and node.level == 1:
+                        own |= {node.module} if node.module else {alias.name for alias in node.names}
+                imports[name[:-3]] = own
+        self.assertIn("settings", imports["common"])
+
+        def reaches(start, goal, seen=()):
+            return any(module == goal or (module not in seen and reaches(module, goal, seen + (module,)))
+                       for module in imports.get(start, ()))
+        self.assertEqual([module for module in imports if reaches(module, module)], [])
 
 
 class PictureTest(unittest.TestCase):
@@ -539,4 +931,5 @@ if __name__ == "__main__":
     parser.add_argument("--batch", required=True)
     parser.add_argument("--picture")
     ARGS, rest = parser.parse_known_args()
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+    # NAROZE_QGIS_ONLY: the tests to run, by class or class.method (tests/mutants.py).
+    unittest.main(argv=[sys.argv[0]] + rest + os.environ.get("NAROZE_QGIS_ONLY", "").split(), verbosity=2)
