@@ -56,7 +56,7 @@ std::optional<RecordOptions> parseRecordOptions(const std::vector<std::string_vi
         }
         const auto ownOption = std::find_if(own.begin(), own.end(), [&](const ValueOption& o) { return o.name == name; });
         const bool takesValue = name == "-d" || name == "--delimiter" || name == "--decimals" || name == "--columns" ||
-                                ownOption != own.end();
+                                (ownOption != own.end() && !ownOption->flag);
         if (takesValue && !value) {
             if (i + 1 == arguments.size()) {
                 error.message = "option '" + std::string(name) + "' needs a value";
@@ -70,7 +70,7 @@ std::optional<RecordOptions> parseRecordOptions(const std::vector<std::string_vi
             return std::nullopt;
         }
         if (ownOption != own.end()) {
-            if (!ownOption->take(ownOption->context, *value, error)) return std::nullopt;
+            if (!ownOption->take(ownOption->context, value.value_or(std::string_view()), error)) return std::nullopt;
         } else if (name == "-d" || name == "--delimiter") {
             const std::optional<char> delimiter = delimiterFrom(*value);
             if (!delimiter) {

@@ -23,12 +23,13 @@ struct UsageError {
     std::string message;
 };
 
-// An option of one program's own that takes a value; `take` refuses a value by
-// returning false with the error's message set.
+// An option of one program's own that takes a value, or none when it is a
+// flag; `take` refuses a value by returning false with the error's message set.
 struct ValueOption {
     std::string_view name;
     bool (*take)(void* context, std::string_view value, UsageError& error);
     void* context;
+    bool flag = false;
 };
 
 // The command line after the program name (and its command, where it has one).

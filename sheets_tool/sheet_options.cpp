@@ -45,7 +45,7 @@ std::optional<SheetOptions> parseSheetOptions(const std::vector<std::string_view
         SheetOptions& options;
         bool scale = false, sheet = false;
     } given{options};
-    const std::array<records::ValueOption, 2> own = {{
+    const std::array<records::ValueOption, 3> own = {{
         {"--scale",
          [](void* context, std::string_view value, records::UsageError& e) {
              Given& g = *static_cast<Given*>(context);
@@ -72,6 +72,12 @@ std::optional<SheetOptions> parseSheetOptions(const std::vector<std::string_view
              return true;
          },
          &given},
+        {"--vertex-numbers",
+         [](void* context, std::string_view, records::UsageError&) {
+             static_cast<Given*>(context)->options.vertexNumbers = true;
+             return true;
+         },
+         &given, true},
     }};
     const std::vector<std::string_view> rest(arguments.begin() + 1, arguments.end());
     std::optional<records::RecordOptions> parsed = records::parseRecordOptions(rest, own, error);
@@ -81,8 +87,9 @@ std::optional<SheetOptions> parseSheetOptions(const std::vector<std::string_view
 
     const bool hasScale = given.scale, hasSheet = given.sheet;
     const bool listing = options.command == Command::frame || options.command == Command::cover;
-    if (listing && (options.records.header || options.records.format.echo || !options.records.format.columns.empty())) {
-        error.message = "--header, --echo and --columns are for find and cross, which read records";
+    if (listing && (options.records.header || options.records.format.echo || !options.records.format.columns.empty() ||
+                    options.vertexNumbers)) {
+        error.message = "--header, --echo, --columns and --vertex-numbers are for find and cross, which read records";
         return std::nullopt;
     }
     const records::ColumnList& columns = options.records.format.columns;
@@ -104,6 +111,10 @@ std::optional<SheetOptions> parseSheetOptions(const std::vector<std::string_view
         }
         break;
     case Command::find:
+        if (options.vertexNumbers) {
+            error.message = "--vertex-numbers is for cross --scale";
+            return std::nullopt;
+        }
         if (!hasScale || hasSheet) {
             error.message = "find needs --scale S";
             return std::nullopt;
@@ -117,6 +128,10 @@ std::optional<SheetOptions> parseSheetOptions(const std::vector<std::string_view
             return std::nullopt;
         }
         if (hasSheet) options.command = Command::crossSheet;
+        if (hasSheet && options.vertexNumbers) {
+            error.message = "--vertex-numbers is for cross --scale";
+            return std::nullopt;
+        }
         if (!records::columnsFit(columns, 4, hasSheet ? 4 : SIZE_MAX, error)) return std::nullopt;
         if (const std::optional<std::size_t> count = records::fixedColumnCount(columns); !columns.empty() && count &&
                                                                                           *count % 2 != 0) {
@@ -172,6 +187,9 @@ std::string_view helpText() {
            "      --decimals N    N digits after the point of the coordinates, 0 to 17\n"
            "                      (default 2)\n"
            "      --echo          write the record's fields before the results\n"
+           "      --vertex-numbers\n"
+           "                      cross --scale: each crossing after where it lies, vN\n"
+           "                      at vertex N, sN on the segment from vertex N (from 0)\n"
            "      --columns LIST  the numbers are the fields of LIST, counted from 1:\n"
            "                      numbers and ranges joined by commas (2,3  3,2  2-7\n"
            "                      3-: from 3 to the last); other fields may hold any\n"

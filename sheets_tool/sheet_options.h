@@ -17,6 +17,7 @@ struct SheetOptions {
     records::RecordOptions records;  // its inputs are the ids for frame, the numbers for cover
     sheets::Scale scale = sheets::Scale::s10000;
     sheets::Sheet sheet{};  // of cross --sheet
+    bool vertexNumbers = false;  // of cross --scale: where each crossing lies along the line
 };
 
 // The command line after the program name; nothing with the error's message

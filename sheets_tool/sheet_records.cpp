@@ -117,21 +117,34 @@ std::optional<int> lineZone(const double* v, std::size_t vertices, TextBuffer& o
     return zone;
 }
 
-class CrossingWriter final : public sheets::WalkVisitor {
+// Writes a walk's sheets and crossings; numbered, each crossing after the vertex
+// it lies at ("v2") or the first vertex of the segment it lies on ("s1").
+class CrossingWriter final : public sheets::LineVisitor {
 public:
-    CrossingWriter(const RecordFormat& format, TextBuffer& out)
-        : format_(format), out_(out), delimiter_(records::outputDelimiter(format)) {}
+    CrossingWriter(const RecordFormat& format, TextBuffer& out, bool numbered)
+        : format_(format), out_(out), delimiter_(records::outputDelimiter(format)), numbered_(numbered) {}
     void sheet(const sheets::Sheet& sheet) override { appendSheetId(out_, sheet); }
-    void crossing(double x, double y) override {
+    void segment(std::size_t first) override { segment_ = first; }
+    void crossing(double x, double y) override { point('s', segment_, x, y); }
+    void vertexCrossing(std::size_t vertex, double x, double y) override { point('v', vertex, x, y); }
+
+private:
+    void point(char mark, std::size_t vertex, double x, double y) {
         out_.append(delimiter_);
+        if (numbered_) {
+            out_.append(mark);
+            records::appendDecimal(out_, vertex);
+            out_.append(delimiter_);
+        }
         records::appendPoint(out_, x, y, format_);
         out_.append(delimiter_);
     }
 
-private:
     const RecordFormat& format_;
     TextBuffer& out_;
     char delimiter_;
+    bool numbered_;
+    std::size_t segment_ = 0;
 };
 
 constexpr std::string_view kSegmentFields = "xA yA xB yB";
@@ -179,14 +192,23 @@ LineKind CrossAnswerer::answerLine(std::string_view line, TextBuffer& out) const
     std::string_view fields[5];
     const std::optional<RecordFields> r = recordFields(line, format_, fields, 4, true, out);
     if (!r) return LineKind::failed;
-    CrossingWriter writer(format_, out);
-    if (r->count == 4) {
+    CrossingWriter writer(format_, out, vertexNumbers_);
+    if (r->count == 4 && !vertexNumbers_) {
         double v[4];
         if (!records::readNumberFields(r->values, 4, format_, v, out, r->numbers)) return LineKind::failed;
         const std::optional<int> zone = segmentZone(v, out);
         if (!zone) return LineKind::failed;
         if (format_.echo) records::appendEchoedFields(out, r->echoed, r->echoedCount, format_);
         sheets::walkSegment(v[0], v[1], v[2], v[3], *zone, scale_, writer);
+        return LineKind::answer;
+    }
+    if (r->count == 4) {
+        double v[4];
+        if (!records::readNumberFields(r->values, 4, format_, v, out, r->numbers)) return LineKind::failed;
+        const std::optional<int> zone = segmentZone(v, out);
+        if (!zone) return LineKind::failed;
+        if (format_.echo) records::appendEchoedFields(out, r->echoed, r->echoedCount, format_);
+        sheets::walkLine(v, 2, *zone, scale_, writer);
         return LineKind::answer;
     }
     if (r->count < 4) {

@@ -19,17 +19,21 @@ private:
     sheets::Scale scale_;
 };
 
-// cross --scale: records xA yA xB yB, answered with the sheets AB runs through
-// and the crossing points between them.
+// cross --scale: records xA yA xB yB, or x1 y1 ... xn yn of a line through n
+// vertices, answered with the sheets it runs through and the crossing points
+// between them; with vertex numbers, each crossing after where it lies along
+// the line (for the programs that build on the walk, such as the QGIS plugin).
 class CrossAnswerer final : public records::LineAnswerer {
 public:
-    CrossAnswerer(const records::RecordFormat& format, sheets::Scale scale) : format_(format), scale_(scale) {}
+    CrossAnswerer(const records::RecordFormat& format, sheets::Scale scale, bool vertexNumbers = false)
+        : format_(format), scale_(scale), vertexNumbers_(vertexNumbers) {}
     records::LineKind answerLine(std::string_view line, records::TextBuffer& out) const override;
     void answerHeader(std::string_view line, records::TextBuffer& out) const override;
 
 private:
     const records::RecordFormat& format_;
     sheets::Scale scale_;
+    bool vertexNumbers_;
 };
 
 // cross --sheet: records xA yA xB yB, answered with the part of AB on the sheet.

@@ -135,7 +135,8 @@ int runRecordCommand(const SheetOptions& options, records::RecordSystem& system)
     switch (options.command) {
     case Command::find: return records::runRecords(options.records, kProgram, FindAnswerer(format, options.scale), system);
     case Command::crossScale:
-        return records::runRecords(options.records, kProgram, CrossAnswerer(format, options.scale), system);
+        return records::runRecords(options.records, kProgram, CrossAnswerer(format, options.scale, options.vertexNumbers),
+                                   system);
     case Command::crossSheet:
         return records::runRecords(options.records, kProgram, PieceAnswerer(format, options.sheet), system);
     case Command::frame:

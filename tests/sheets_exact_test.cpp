@@ -290,6 +290,14 @@ TEST(SheetsAgainstTheExactModel, SeededLinesAndRings) {
             ADD_FAILURE() << "cross --scale " << denominator << " --decimals " << format.decimals << ": " << line
                           << "\n  program " << out.view() << "\n  model   " << expected;
         }
+        out.clear();
+        sheets_tool::CrossAnswerer(format, *sheets::scaleFrom(std::to_string(denominator)), true).answerLine(line, out);
+        const std::string numbered = reference::crossingOfLine(v, denominator, format.decimals, true);
+        if (out.view() != numbered) {
+            ++mismatches;
+            ADD_FAILURE() << "cross --scale " << denominator << " --vertex-numbers --decimals " << format.decimals
+                          << ": " << line << "\n  program " << out.view() << "\n  model   " << numbered;
+        }
         ++compared;
     }
     EXPECT_EQ(mismatches, 0);

@@ -14,7 +14,7 @@ using records::LineKind;
 using records::RecordFormat;
 using records::TextBuffer;
 
-enum class Kind { find, cross, piece };
+enum class Kind { find, cross, numbered, piece };
 
 struct SheetRecordCase {
     Kind kind;
@@ -33,6 +33,8 @@ LineKind answer(const SheetRecordCase& c, TextBuffer& out) {
     switch (c.kind) {
     case Kind::find: return FindAnswerer(c.format, *sheets::scaleFrom(c.scaleOrSheet)).answerLine(c.line, out);
     case Kind::cross: return CrossAnswerer(c.format, *sheets::scaleFrom(c.scaleOrSheet)).answerLine(c.line, out);
+    case Kind::numbered:
+        return CrossAnswerer(c.format, *sheets::scaleFrom(c.scaleOrSheet), true).answerLine(c.line, out);
     case Kind::piece: break;
     }
     return PieceAnswerer(c.format, *sheets::sheetFromId(c.scaleOrSheet)).answerLine(c.line, out);
@@ -189,6 +191,20 @@ INSTANTIATE_TEST_SUITE_P(
                         {.columns = columns("3-")}},
         SheetRecordCase{Kind::cross, "road 7 5816500 6435000 5817500 6435000 5817500 6435000 5817500 7435000",
                         "ERROR Vertices 1 and 4 in different zones (6 and 7)", kFailed, {.columns = columns("3-")}},
+        // Numbered: each crossing after its vertex (v) or its segment's first vertex (s), from 0.
+        SheetRecordCase{Kind::numbered, "5816000.3 6429000.7 5817500 6430000.25 5818600.1 6433100.9",
+                        "6.179.12.3 v1 5817500.00 6430000.25 6.179.12.1 s1 5818209.50 6432000.00 6.179.12.2",
+                        LineKind::answer, {}, "5000"},
+        SheetRecordCase{Kind::numbered, "5817000 6435000 5817500 6435500 5816500 6435500 5817000 6435000",
+                        "6.179.12.15 s1 5817000.00 6435500.00 6.179.12.20 v0 5817000.00 6435000.00 6.179.12.15"},
+        SheetRecordCase{Kind::numbered, "5816500;6435000;5816500;6435000;5817500;6435000",
+                        "6.179.12.20;s1;5817000.00;6435000.00;6.179.12.15", LineKind::answer, {.delimiter = ';'}},
+        SheetRecordCase{Kind::numbered, "5816000 6434000 5818000 6438000",
+                        "6.179.12.19 s0 5816200.00 6434400.00 6.179.12.20 s0 5817000.00 6436000.00 6.179.13.11 s0 "
+                        "5817800.00 6437600.00 6.179.13.12"},
+        SheetRecordCase{Kind::numbered, "5816500 6435000 5816500 6435000", "6.179.12.20"},
+        SheetRecordCase{Kind::numbered, "5816500 6435000 9920000 6435000", "ERROR Point B outside the sheet index",
+                        kFailed},
         // cross --sheet takes one segment a record.
         SheetRecordCase{Kind::piece, "5816500 6435000 5817500 6435000 5817500 6436500",
                         "ERROR Extra fields: 6 fields, 4 expected (xA yA xB yB): cross --sheet takes one segment a "

@@ -153,27 +153,42 @@ std::string crossing(double xA, double yA, double xB, double yB, int denominator
     return answer;
 }
 
-std::string crossingOfLine(const std::vector<double>& v, int denominator, int decimals) {
+std::string crossingOfLine(const std::vector<double>& v, int denominator, int decimals, bool numbered) {
     const std::size_t n = v.size() / 2;
+    auto mark = [&](char kind, std::size_t k) { return numbered ? kind + std::to_string(k) + " " : std::string(); };
     std::string answer, first, last;
     for (std::size_t k = 0; k + 1 < n; ++k) {
         const double xA = v[2 * k], yA = v[2 * k + 1], xB = v[2 * k + 2], yB = v[2 * k + 3];
         if (exact(xA) == exact(xB) && exact(yA) == exact(yB)) continue;
-        const std::string segment = crossing(xA, yA, xB, yB, denominator, decimals);
-        const std::string from = segment.substr(0, segment.find(' ')), to = segment.substr(segment.rfind(' ') + 1);
+        // The segment's answer, each crossing after its mark: ID x y ID ... has a point at every third place.
+        std::string segment;
+        std::size_t place = 0;
+        const std::string plain = crossing(xA, yA, xB, yB, denominator, decimals);
+        std::size_t at = 0;
+        for (;;) {
+            const std::size_t blank = plain.find(' ', at);
+            const std::string token = plain.substr(at, blank == std::string::npos ? std::string::npos : blank - at);
+            if (place % 3 == 1) segment += mark('s', k);
+            segment += token;
+            if (blank == std::string::npos) break;
+            segment += ' ';
+            at = blank + 1;
+            ++place;
+        }
+        const std::string from = plain.substr(0, plain.find(' ')), to = plain.substr(plain.rfind(' ') + 1);
         if (answer.empty()) {
             answer = segment;
             first = from;
         } else if (from == last) {
             answer += segment.substr(from.size());
         } else {
-            answer = joined(joined(std::move(answer), pair(xA, yA, decimals)), segment);
+            answer = joined(joined(std::move(answer), mark('v', k) + pair(xA, yA, decimals)), segment);
         }
         last = to;
     }
     if (answer.empty()) return sheetIdAt(v[0], v[1], denominator);
     const bool ring = n >= 3 && v[0] == v[2 * n - 2] && v[1] == v[2 * n - 1];
-    if (ring && last != first) answer = joined(joined(std::move(answer), pair(v[0], v[1], decimals)), first);
+    if (ring && last != first) answer = joined(joined(std::move(answer), mark('v', 0) + pair(v[0], v[1], decimals)), first);
     return answer;
 }
 

@@ -23,7 +23,9 @@ std::string crossing(double xA, double yA, double xB, double yB, int denominator
 // segment of no length adds nothing; a change of sheet at a vertex is a
 // crossing at the vertex; a ring that ends in another sheet than it starts in
 // crosses back at its closing vertex.
-std::string crossingOfLine(const std::vector<double>& vertices, int denominator, int decimals);
+// Numbered, each crossing comes after "vK" where it is vertex K, and after "sK"
+// where it lies on the segment from vertex K (from 0).
+std::string crossingOfLine(const std::vector<double>& vertices, int denominator, int decimals, bool numbered = false);
 
 // The answer of "cross --sheet" for the sheet at `denominator` that holds the
 // point (xP, yP): "xFrom yFrom xTo yTo" or "OUTSIDE".
