@@ -92,6 +92,19 @@ def run(name, arguments, lines, feedback, span):
         raise QgsProcessingException(str(error)) from None
 
 
+def stream(name, arguments, items, answered, feedback):
+    """programs.stream with the program of the settings; False when the user canceled."""
+    path = program(name)
+    feedback.pushInfo(tr("streaming").format(program=path))
+    try:
+        programs.stream(name, path, arguments, items, answered, feedback)
+    except programs.Canceled:
+        return False
+    except programs.ProgramError as error:
+        raise QgsProcessingException(str(error)) from None
+    return True
+
+
 def run_listing(name, arguments, feedback, limit=None):
     """The program's lines, None when the user canceled, or programs.TooMany."""
     path = program(name)

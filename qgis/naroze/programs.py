@@ -1,8 +1,10 @@
 """The project's programs, run as child processes: records on standard input,
 one answer line each on standard output."""
 
+import collections
 import os
 import platform
+import queue
 import stat
 import subprocess
 import sys
@@ -145,6 +147,106 @@ def run(name, path, arguments, lines, feedback=None, progress_span=(0.0, 100.0))
             why += ": " + program_message(message)
         raise ProgramError(tr("program_failed").format(program=name, path=path, why=why))
     return answers
+
+
+def stream(name, path, arguments, items, answered, feedback=None):
+    """Runs the program on records as they come. `items` yields (records,
+    context): a list of record lines (without their line ends) and what their
+    answers are for; `answered(context, answers)` gets each item's answers, in
+    the items' order, as soon as they have all come. Only the items whose answers
+    are on their way are held. Raises ProgramError when the program cannot be
+    started or gives no answer to every record, Canceled on a cancel."""
+    process = _start(name, path, arguments, subprocess.PIPE)
+    lines = queue.Queue()
+    errors = []
+
+    def read():
+        for raw in process.stdout:
+            lines.put(raw)
+        lines.put(None)
+
+    threads = [threading.Thread(target=read, daemon=True),
+               threading.Thread(target=lambda: errors.append(process.stderr.read()), daemon=True)]
+    for thread in threads:
+        thread.start()
+    pending = collections.deque()  # (context, how many records)
+    got = []  # the answers so far of the first pending item
+    counts = {"records": 0, "answers": 0, "ended": False}
+
+    def deliver():
+        while pending and len(got) == pending[0][1]:
+            context, _ = pending.popleft()
+            answers = list(got)
+            got.clear()
+            answered(context, answers)
+
+    def take(wait):
+        deliver()
+        while pending and not counts["ended"]:
+            try:
+                raw = lines.get(timeout=0.1) if wait else lines.get_nowait()
+            except queue.Empty:
+                if not wait:
+                    return
+                if feedback is not None and feedback.isCanceled():
+                    raise Canceled()
+                continue
+            if raw is None:
+                counts["ended"] = True
+                return
+            got.append(raw.decode("latin-1").rstrip("\r\n"))
+            counts["answers"] += 1
+            deliver()
+
+    buffer = []
+    buffered = 0
+    writable = True
+    try:
+        for records, context in items:
+            if feedback is not None and feedback.isCanceled():
+                raise Canceled()
+            pending.append((context, len(records)))
+            counts["records"] += len(records)
+            for record in records:
+                buffer.append(record)
+                buffered += len(record) + 1
+            if buffered >= _CHUNK:
+                writable = writable and _write(process, buffer)
+                buffer, buffered = [], 0
+                take(False)
+        if writable:
+            _write(process, buffer)
+        try:
+            process.stdin.close()
+        except OSError:
+            pass  # the program ended early: its status tells
+        take(True)
+    except BaseException:
+        process.kill()
+        raise
+    finally:
+        process.wait()
+        for thread in threads:
+            thread.join()
+        process.stdout.close()
+        process.stderr.close()
+    message = b"".join(errors).decode("latin-1").strip()
+    if process.returncode not in (0, 1) or pending or counts["answers"] != counts["records"]:
+        why = tr("program_ended").format(status=process.returncode, answers=counts["answers"],
+                                         records=counts["records"])
+        if message and process.returncode not in (0, 1):
+            why += ": " + program_message(message)
+        raise ProgramError(tr("program_failed").format(program=name, path=path, why=why))
+
+
+def _write(process, records):
+    """False once the program no longer reads its input."""
+    try:
+        process.stdin.write("".join(record + "\n" for record in records).encode("ascii"))
+        process.stdin.flush()
+        return True
+    except (BrokenPipeError, OSError, ValueError):
+        return False
 
 
 def run_listing(name, path, arguments, feedback=None, limit=None):

@@ -94,8 +94,6 @@ _TEXTS = {
                    "część {part} ma wierzchołek, który nie jest liczbą skończoną"),
     "no_length": ("part {part} has no length: all its vertices are one point",
                   "część {part} nie ma długości: wszystkie jej wierzchołki to jeden punkt"),
-    "segment_failed": ("part {part}, the segment from vertex {vertex}: {why}",
-                       "część {part}, odcinek od wierzchołka {vertex}: {why}"),
     "wrong_zone": ("part {part} lies in zone {zone}, the layer's CRS is zone {crs_zone}",
                    "część {part} leży w strefie {zone}, a układ warstwy to strefa {crs_zone}"),
     "feature_zone": ("the feature lies in zone {zone}, the layer's CRS is zone {crs_zone}",
@@ -115,6 +113,14 @@ _TEXTS = {
     "bad_axis": ("field {field} holds {value!r}: the known axis must be X or Y",
                  "pole {field} zawiera {value!r}: znana oś musi być X lub Y"),
     "running": ("Running {program} on {count} records", "Uruchamianie {program} dla {count} rekordów"),
+    "streaming": ("Running {program} on the layer's parts", "Uruchamianie {program} dla części obiektów warstwy"),
+    "part_failed": ("part {part}: {why}", "część {part}: {why}"),
+    "vertex_failed": ("part {part}, vertex {vertex}: {why}", "część {part}, wierzchołek {vertex}: {why}"),
+    "vertex_outside": ("the vertex lies outside the sheet index", "wierzchołek leży poza skorowidzem arkuszy"),
+    "vertices_zones": ("part {part}: vertices {first} and {second} lie in different zones ({zone_first} and "
+                       "{zone_second})",
+                       "część {part}: wierzchołki {first} i {second} leżą w różnych strefach ({zone_first} i "
+                       "{zone_second})"),
     # The programs' answers that are errors, in the plugin's words.
     "start_outside": ("the segment's start lies outside the sheet index",
                       "początek odcinka leży poza skorowidzem arkuszy"),
@@ -191,6 +197,25 @@ def program_error(answer, fields=None):
             return tr(key).format(**dict(zip(takes, match.groups())))
         return tr(key)
     return tr("program_answer").format(answer=answer)
+
+
+def part_error(part, answer):
+    """The ERROR answer of naroze-sheets cross to a part's record, in the plugin's
+    words, naming the vertex from 0 as QGIS does (the program counts from 1; a
+    part of two vertices is a segment AB to it)."""
+    for hint, key in _HINTS:
+        if answer.endswith(" " + hint):
+            return part_error(part, answer[:-len(hint) - 1]) + tr(key)
+    outside = re.fullmatch(r"ERROR (?:Point (A|B)|Vertex (\d+)) outside the sheet index", answer)
+    if outside:
+        vertex = {"A": 0, "B": 1}[outside.group(1)] if outside.group(1) else int(outside.group(2)) - 1
+        return tr("vertex_failed").format(part=part, vertex=vertex, why=tr("vertex_outside"))
+    zones = re.fullmatch(r"ERROR (?:A and B|Vertices 1 and (\d+)) in different zones \((\d+) and (\d+)\)", answer)
+    if zones:
+        second = int(zones.group(1)) - 1 if zones.group(1) else 1
+        return tr("vertices_zones").format(part=part, first=0, second=second, zone_first=zones.group(2),
+                                           zone_second=zones.group(3))
+    return tr("part_failed").format(part=part, why=program_error(answer))
 
 
 _MESSAGES = (  # (the start of a program's message on its standard error, key of the text)

@@ -1,4 +1,6 @@
-"""A layer's parts walked segment by segment through naroze-sheets' answers.
+"""A layer's parts walked through naroze-sheets: one record of all its vertices
+each, answered with the sheets and crossings and where each crossing lies
+(cross --scale --vertex-numbers).
 
 Vertices are (X, Y) pairs of doubles: X the northing, Y the easting, as the
 programs take them (a QGIS point's y and x)."""
@@ -11,18 +13,15 @@ Piece = namedtuple("Piece", "part sheet points")
 
 
 def number_text(value):
-    """The shortest text that reads back to the double: what a user would type."""
-    return repr(float(value))
+    """The text of a double that the programs read back as that very double: its
+    17 significant digits, within a twentieth of a unit in the last place of it.
+    The shortest text that Python reads back is not always read so by the number
+    grammar, which rounds to 64 bits first."""
+    return format(float(value), ".17g")
 
 
-def segment_record(a, b):
-    return " ".join(number_text(v) for v in (a[0], a[1], b[0], b[1]))
-
-
-def segments(vertices):
-    """The indices of the segments to walk: those of positive length. A repeated
-    vertex has no sheet of its own to pass through."""
-    return [i for i in range(len(vertices) - 1) if vertices[i] != vertices[i + 1]]
+def part_record(vertices):
+    return " ".join(number_text(v) for vertex in vertices for v in vertex)
 
 
 def check_part(vertices, part):
@@ -31,64 +30,50 @@ def check_part(vertices, part):
         return "short_part", {"part": part}
     if not all(math.isfinite(v) for vertex in vertices for v in vertex):
         return "not_finite", {"part": part}
-    if not segments(vertices):
+    if all(vertex == vertices[0] for vertex in vertices):
         return "no_length", {"part": part}
     return None
 
 
-def parse_cross(answer):
-    """The ids and crossing texts of a cross answer: ([id...], [(x_txt, y_txt)...])."""
+def walk_answer(part, vertices, answer):
+    """The crossings and pieces of one part from the program's numbered answer
+    `ID1 mark x y ID2 ...`, where the mark is vK for a crossing at vertex K (the
+    vertex itself; v0 last is a ring's closing crossing) and sK for one on the
+    segment from vertex K. A piece runs from crossing to crossing through the
+    vertices between them; a repeated vertex is in it once. Raises ValueError for
+    an answer of another form."""
     fields = answer.split(" ")
-    ids = fields[0::3]
-    points = list(zip(fields[1::3], fields[2::3]))
-    if len(ids) != len(points) + 1 or not all(ids):
+    if len(fields) % 4 != 1 or not all(fields[0::4]):
         raise ValueError(answer)
-    return ids, points
+    crossings, pieces = [], []
+    sheet, points, done = fields[0], [vertices[0]], 0
 
+    def through(last):
+        # The vertices after `done` up to `last` that end a segment of positive length.
+        for j in range(done + 1, last + 1):
+            if vertices[j] != vertices[j - 1]:
+                points.append(vertices[j])
+        return max(done, last)
 
-def is_ring(vertices):
-    """A closed line: a polygon's ring, or a line part that ends where it starts."""
-    return len(vertices) >= 3 and vertices[0] == vertices[-1]
-
-
-def walk_part(part, vertices, indices, answers):
-    """The crossings and pieces of one part, given the segments that segments()
-    chose and the cross answer of each, in order. A vertex where the last sheet of one
-    segment is not the first of the next is a crossing; its texts are None, to
-    be written as the dialogue writes the vertex's doubles. A ring that ends on
-    another sheet than it starts on (its first vertex on a frame line) crosses
-    there too: the closing crossing, at vertex 0, the last of the part's."""
-    crossings = []
-    pieces = []
-    sheet = None
-    points = []
-    for i, answer in zip(indices, answers):
-        ids, texts = parse_cross(answer)
-        a, b = vertices[i], vertices[i + 1]
-        if sheet is None:
-            sheet, points = ids[0], [a]
-        elif ids[0] != sheet:
-            crossings.append(Crossing(part, i, sheet, ids[0], a[0], a[1], None, None))
-            pieces.append(Piece(part, sheet, points))
-            sheet, points = ids[0], [a]
-        for k, (x_txt, y_txt) in enumerate(texts):
+    for k in range(1, len(fields), 4):
+        mark, x_txt, y_txt, to = fields[k:k + 4]
+        if len(mark) < 2 or mark[0] not in "vs" or not mark[1:].isdigit() or int(mark[1:]) >= len(vertices):
+            raise ValueError(answer)
+        vertex = int(mark[1:])
+        if mark[0] == "s":
+            done = through(vertex)
             point = (float(x_txt), float(y_txt))
-            crossings.append(Crossing(part, i, ids[k], ids[k + 1], point[0], point[1], x_txt, y_txt))
             points.append(point)
-            pieces.append(Piece(part, sheet, points))
-            sheet, points = ids[k + 1], [point]
-        points.append(b)
-    if sheet is not None:
+        elif vertex == 0:  # the ring's closing crossing: its first vertex, reached at its last
+            done = through(len(vertices) - 1)
+            point = vertices[0]
+        else:
+            done = through(vertex)
+            point = vertices[vertex]
+        crossings.append(Crossing(part, vertex, sheet, to, point[0], point[1], x_txt, y_txt))
         pieces.append(Piece(part, sheet, points))
-        start = pieces[0].sheet
-        if is_ring(vertices) and sheet != start:
-            first = vertices[0]
-            crossings.append(Crossing(part, 0, sheet, start, first[0], first[1], None, None))
+        sheet, points = to, [point]
+    if done < len(vertices) - 1:
+        through(len(vertices) - 1)
+        pieces.append(Piece(part, sheet, points))
     return crossings, pieces
-
-
-def vertex_record(x, y):
-    """A naroze-batch record whose answer is the vertex as the dialogue writes its
-    doubles: on the line from the vertex to one a metre north, the frame line
-    of the vertex's own X meets it at the vertex itself, every step exact."""
-    return " ".join((number_text(x), number_text(y), number_text(x + 1.0), number_text(y), "X", number_text(x)))

@@ -94,7 +94,7 @@ def cross(lines_text, *arguments):
 
 
 def record(*values):
-    return " ".join(repr(float(v)) for v in values)
+    return " ".join(format(float(v), ".17g") for v in values)
 
 
 def expected_walk(parts, scale="1:5000"):
@@ -695,13 +695,10 @@ class FaultsTest(unittest.TestCase):
                 errors = {f["fid_in"]: f["error"] for f in result["PIECES"].getFeatures() if plain(f["error"])}
                 self.assertEqual(set(errors), {fids[name] for name in ("line 2", "line 3", "line 4", "line 5",
                                                                        "line 6", "line 7", "empty")})
-                self.assertEqual(errors[fids["line 7"]], "part 0, the segment from vertex 0: the segment's start "
-                                                         "lies outside the sheet index (are X and Y swapped? X is "
-                                                         "the northing)")
-                self.assertEqual(errors[fids["line 3"]], "part 0, the segment from vertex 0: the segment's ends "
-                                                         "lie in different zones (6 and 7)")
-                self.assertEqual(errors[fids["line 4"]], "part 0, the segment from vertex 0: the segment's start "
-                                                         "lies outside the sheet index")
+                self.assertEqual(errors[fids["line 7"]], "part 0, vertex 0: the vertex lies outside the sheet index "
+                                                         "(are X and Y swapped? X is the northing)")
+                self.assertEqual(errors[fids["line 3"]], "part 0: vertices 0 and 1 lie in different zones (6 and 7)")
+                self.assertEqual(errors[fids["line 4"]], "part 0, vertex 0: the vertex lies outside the sheet index")
                 self.assertIn("zone 7", errors[fids["line 5"]])
                 self.assertIn("no length", errors[fids["line 6"]])
                 self.assertEqual(len(feedback.errors), 7)
@@ -712,8 +709,9 @@ class FaultsTest(unittest.TestCase):
                 self.assertEqual(got, expected)
 
     def test_a_cancel_while_the_program_runs_leaves_no_output(self):
-        vertices = [(5816000.0 + 3.7 * i, 6429000.0 + 11.3 * i) for i in range(20000)]
-        layer = make_layer(os.path.join(WORK, "long.gpkg"), {1: [vertices]})
+        # Features are read as the program answers: a cancel at a fifth of them ends it.
+        lines = {k: [[(5816000.0 + 3.7 * i + k, 6429000.0 + 11.3 * i) for i in range(30)]] for k in range(2000)}
+        layer = make_layer(os.path.join(WORK, "long.gpkg"), lines)
         crossings = os.path.join(WORK, "canceled_crossings.gpkg")
         pieces = os.path.join(WORK, "canceled_pieces.gpkg")
         feedback = CancelingFeedback(20.0)
@@ -769,7 +767,7 @@ class ProgramsTest(unittest.TestCase):
         from qgis.core import QgsProcessingException
         with self.assertRaises(QgsProcessingException) as raised:
             self.run_with("/bin/true", lines={3: LINES[3], 4: LINES[4]})
-        records = 1 + 1 + 2  # line 3's segment, line 4's parts of 1 and 3 segments less a repeated vertex
+        records = 1 + 2  # a record a part: line 3's one, line 4's two
         self.assertIn("/bin/true", str(raised.exception))
         self.assertIn(f"0 answers to {records} records", str(raised.exception))
 
@@ -796,6 +794,22 @@ class ProgramsTest(unittest.TestCase):
                 self.assertEqual(got.get(fids[f"line {key}"], []), expected)
         sheets = {f["sheet"] for f in result["PIECES"].getFeatures()}
         self.assertFalse([sheet for sheet in sheets if not sheet[-1:].isdigit()], sheets)
+
+    def test_vertices_reach_the_program_as_their_very_doubles(self):
+        import random
+        from naroze import walk
+        r = random.Random(20261218)
+        values = [5409553.931085655, 6365198.8488717] + [r.uniform(5400000, 8668000) for _ in range(20000)]
+        # The double the program read, as its field of 17 decimals shows it: more digits than a
+        # double needs, so Python's correctly rounded float() gives that double back.
+        def read_back(texts):
+            records = "".join(f"{t} 0 {t} 1 Y 0\n" for t in texts)
+            out = subprocess.run([ARGS.batch, "--decimals", "17"], input=records.encode(), capture_output=True,
+                                 check=True).stdout.decode()
+            return [float(line.split(" ")[0]) for line in out.splitlines()]
+        self.assertEqual(read_back(walk.number_text(v) for v in values), values)
+        # The shortest text is not always read back so: the grammar rounds to 64 bits first.
+        self.assertNotEqual(read_back([repr(values[0])]), values[:1])
 
     def test_a_cancel_seen_only_at_the_last_check_cancels(self):
         from naroze import programs
@@ -840,8 +854,8 @@ class TextsTest(unittest.TestCase):
         finally:
             settings.setValue("locale/overrideFlag", False)
         errors = sorted(f["error"] for f in result["PIECES"].getFeatures())
-        self.assertEqual(errors, ["część 0, odcinek od wierzchołka 0: końce odcinka leżą w różnych strefach (6 i 7)",
-                                  "część 0, odcinek od wierzchołka 0: początek odcinka leży poza skorowidzem arkuszy"])
+        self.assertEqual(errors, ["część 0, wierzchołek 0: wierzchołek leży poza skorowidzem arkuszy",
+                                  "część 0: wierzchołki 0 i 1 leżą w różnych strefach (6 i 7)"])
         self.assertEqual([error for _, _, error, _ in corners], [
             "A i B mają tę samą współrzędną na znanej osi: prosta biegnie wzdłuż linii ramki albo nigdy jej nie "
             "przecina",
