@@ -6,11 +6,13 @@
 namespace naroze::batch {
 namespace {
 
+// A run's records answered by the route its format needs, chosen once.
+template <LineKind (*answer)(std::string_view, const RecordFormat&, records::TextBuffer&)>
 class CornerAnswerer final : public records::LineAnswerer {
 public:
     explicit CornerAnswerer(const RecordFormat& format) : format_(format) {}
     records::LineKind answerLine(std::string_view line, records::TextBuffer& out) const override {
-        return batch::answerLine(line, format_, out);
+        return answer(line, format_, out);
     }
     void answerHeader(std::string_view line, records::TextBuffer& out) const override {
         batch::answerHeader(line, format_, out);
@@ -23,8 +25,10 @@ private:
 }  // namespace
 
 int runBatch(const Options& options, records::RecordSystem& system) {
-    const CornerAnswerer answerer(options.format);
-    return records::runRecords(options, "naroze-batch", answerer, system);
+    if (!options.format.columns.empty()) {
+        return records::runRecords(options, "naroze-batch", CornerAnswerer<answerChosenColumns>(options.format), system);
+    }
+    return records::runRecords(options, "naroze-batch", CornerAnswerer<answerOwnFields>(options.format), system);
 }
 
 }  // namespace naroze::batch

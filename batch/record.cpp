@@ -78,7 +78,13 @@ NAROZE_HOT_INLINE LineKind answerFields(const std::string_view* fields, const st
     return LineKind::answer;
 }
 
+}  // namespace
+
 LineKind answerChosenColumns(std::string_view line, const RecordFormat& format, TextBuffer& out) {
+    if (isCopiedLine(line, format.delimiter)) {
+        out.append(line);
+        return LineKind::copied;
+    }
     thread_local PickedFields picked;
     if (!pickColumns(line, format.delimiter, format.columns, picked, out)) return LineKind::failed;
     if (picked.values.size() != kFieldCount) {
@@ -89,15 +95,11 @@ LineKind answerChosenColumns(std::string_view line, const RecordFormat& format, 
                         out);
 }
 
-}  // namespace
-
-LineKind answerLine(std::string_view line, const RecordFormat& format, TextBuffer& out) {
+LineKind answerOwnFields(std::string_view line, const RecordFormat& format, TextBuffer& out) {
     if (isCopiedLine(line, format.delimiter)) {
         out.append(line);
         return LineKind::copied;
     }
-    if (!format.columns.empty()) return answerChosenColumns(line, format, out);
-
     std::string_view fields[kFieldCount + 1];
     const std::size_t count = splitFields(line, format.delimiter, fields, kFieldCount);
     if (count != kFieldCount) {
@@ -105,6 +107,10 @@ LineKind answerLine(std::string_view line, const RecordFormat& format, TextBuffe
         return LineKind::failed;
     }
     return answerFields(fields, nullptr, fields, kFieldCount, format, out);
+}
+
+LineKind answerLine(std::string_view line, const RecordFormat& format, TextBuffer& out) {
+    return format.columns.empty() ? answerOwnFields(line, format, out) : answerChosenColumns(line, format, out);
 }
 
 void answerHeader(std::string_view line, const RecordFormat& format, TextBuffer& out) {

@@ -7,7 +7,8 @@ naroze-sheets alone on the same segments' records, in one run.
 The layer: 1,000 lines of 100 segments each, in zone 6, every segment 40 to 400 m
 long; scale 1:1000. The fixed cost is a run of the same algorithm on a layer of
 one feature of one segment: QGIS started, the plugin loaded, both programs run.
-Prints the wall times and their ratio.
+Prints the wall times, the peak memory of qgis_process (the largest process of
+the run, by /usr/bin/time) and the times' ratio.
 """
 
 import math
@@ -71,14 +72,19 @@ def main():
     app.exitQgis()
 
     def crossings_run(layer_path, name):
+        """The wall time and the peak memory (MB) of qgis_process, with its programs."""
+        peak = os.path.join(work, name + ".peak")
         start = time.perf_counter()
-        subprocess.run([QGIS_PROCESS, "run", "naroze:sheetcrossings", "--", f"INPUT={layer_path}", "SCALE=1",
+        subprocess.run(["/usr/bin/time", "-f", "%M", "-o", peak,
+                        QGIS_PROCESS, "run", "naroze:sheetcrossings", "--", f"INPUT={layer_path}", "SCALE=1",
                         f"CROSSINGS={os.path.join(work, name + '_crossings.gpkg')}",
                         f"PIECES={os.path.join(work, name + '_pieces.gpkg')}"], check=True, capture_output=True)
-        return time.perf_counter() - start
+        seconds = time.perf_counter() - start
+        with open(peak) as f:
+            return seconds, int(f.read().split()[-1]) / 1024
 
-    plugin_seconds = crossings_run(source, "lines")
-    start_seconds = crossings_run(single, "one")
+    plugin_seconds, plugin_peak = crossings_run(source, "lines")
+    start_seconds, start_peak = crossings_run(single, "one")
 
     text = "".join(line + "\n" for line in records).encode("ascii")
     start = time.perf_counter()
@@ -87,7 +93,8 @@ def main():
     program_seconds = time.perf_counter() - start
     crossings = sum(line.count(b" ") // 3 for line in answers.splitlines())
     print(f"QGIS plugin, sheet crossings of {len(records)} segments ({crossings} crossings) at 1:1000 through "
-          f"qgis_process: {plugin_seconds:.2f} s (the same run on one segment: {start_seconds:.2f} s)")
+          f"qgis_process: {plugin_seconds:.2f} s, peak {plugin_peak:.0f} MB (the same run on one segment: "
+          f"{start_seconds:.2f} s, peak {start_peak:.0f} MB)")
     print(f"naroze-sheets cross alone on the same records: {program_seconds:.3f} s; "
           f"the plugin takes {plugin_seconds / program_seconds:.0f} times as long")
     shutil.rmtree(work, ignore_errors=True)

@@ -26,6 +26,7 @@ with open(f"{work}/segments.txt", "w") as seg, open(f"{work}/records.txt", "w") 
         rec.write(f"{xa:.3f} {ya:.3f} {xb:.3f} {yb:.3f} X {xa + r.randrange(0, 100000) / 100:.2f}\n")
 PY
 head -n "$peer_segments" "$work/segments.txt" >"$work/peer.txt"
+/usr/bin/python3 "$(dirname "$0")/survey_lines.py" "$segments" 101 "$work"
 
 # The peer: for each segment the 1:1000 sheets whose boxes it meets (one Shapely
 # box each), ordered along it by the crossing points of their frames, in doubles.
@@ -80,6 +81,22 @@ head -n $((segments / 10)) "$work/segments.txt" >"$work/tenth.txt"
 /usr/bin/time -f %M -o "$work/tenth.kb" "$build/naroze-sheets" cross --scale 1:1000 <"$work/tenth.txt" >/dev/null
 crossings=$(awk '{ n += (NF - 1) / 3 } END { print n }' "$work/sheets.out")
 run_once "$work/peer.txt" /usr/bin/python3 "$work/peer.py" >>"$work/peer.t"
+# Lines of 100 segments whole, beside the same segments one a record.
+: >"$work/lines.t"; : >"$work/line_segments.t"
+for _ in 1 2 3; do
+    run_once "$work/lines.txt" "$build/naroze-sheets" cross --scale 1:1000 >>"$work/lines.t"
+    run_once "$work/line_segments.txt" "$build/naroze-sheets" cross --scale 1:1000 >>"$work/line_segments.t"
+done
+line_crossings=$("$build/naroze-sheets" cross --scale 1:1000 <"$work/lines.txt" | awk '{ n += (NF - 1) / 3 } END { print n }')
+piece_crossings=$("$build/naroze-sheets" cross --scale 1:1000 <"$work/line_segments.txt" |
+    awk '{ n += (NF - 1) / 3 } END { print n }')
+/usr/bin/time -f %M -o "$work/lines.kb" "$build/naroze-sheets" cross --scale 1:1000 <"$work/lines.txt" >/dev/null
+t_lines=$(best <"$work/lines.t")
+t_line_segments=$(best <"$work/line_segments.t")
+awk -v lc="$line_crossings" -v pc="$piece_crossings" -v tl="$t_lines" -v tp="$t_line_segments" \
+    -v kb="$(cat "$work/lines.kb")" 'BEGIN {
+    printf "lines of 100 segments: %d crossings, %.3f s: %.0f ns a crossing; the same segments one a record: %d crossings, %.3f s: %.0f ns a crossing (goal: a line'"'"'s no dearer); peak %d KiB\n", lc, tl, tl / lc * 1e9, pc, tp, tp / pc * 1e9, kb
+}'
 t_sheets=$(best <"$work/sheets.t")
 t_batch=$(best <"$work/batch.t")
 t_peer=$(best <"$work/peer.t")

@@ -1,6 +1,6 @@
 """naroze:sheetcrossings: every crossing of a line or polygon layer with the sheet frames."""
 
-from qgis.core import (QgsFeature, QgsGeometry, QgsPointXY,
+from qgis.core import (QgsFeature, QgsGeometry, QgsLineString, QgsPoint,
                        QgsProcessing, QgsProcessingException, QgsProcessingParameterEnum,
                        QgsProcessingParameterFeatureSink, QgsProcessingParameterFeatureSource, QgsWkbTypes)
 from qgis.PyQt.QtCore import QVariant
@@ -123,12 +123,13 @@ class SheetCrossingsAlgorithm(common.NarozeAlgorithm):
             for c in crossings:
                 row = QgsFeature(crossing_fields)
                 row.setAttributes(attributes + [fid, c.part, c.vertex, c.sheet_from, c.sheet_to, c.x_txt, c.y_txt])
-                row.setGeometry(QgsGeometry.fromPointXY(QgsPointXY(c.y, c.x)))
+                row.setGeometry(QgsGeometry(QgsPoint(c.y, c.x)))
                 crossing_writer.add(row)
             for piece in pieces:
                 row = QgsFeature(piece_fields)
                 row.setAttributes(attributes + [fid, piece.part, piece.sheet, None])
-                row.setGeometry(QgsGeometry.fromPolylineXY([QgsPointXY(y, x) for x, y in piece.points]))
+                northings, eastings = zip(*piece.points)
+                row.setGeometry(QgsGeometry(QgsLineString(eastings, northings)))
                 piece_writer.add(row)
 
         if not common.stream(programs.SHEETS, ["cross", "--scale", scale, "--vertex-numbers"], items(), answered,
