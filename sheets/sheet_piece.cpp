@@ -7,8 +7,7 @@
 namespace naroze::sheets {
 namespace {
 
-// A share of the segment from A, numerator / denominator with a positive
-// denominator, and the frame line of the axis that gives it, if any.
+// A share of the segment from A, numerator / denominator with a positive denominator.
 struct Share {
     std::int64_t numerator;
     std::int64_t denominator;
@@ -21,7 +20,8 @@ struct Band {
     bool meets = true;
     bool bounded = false;  // false: the segment runs along the axis, within the band
     Share enter{0, 1}, leave{1, 1};
-    std::int64_t enterLine = 0, leaveLine = 0;  // in metres
+    // In metres: the frame lines at enter and at leave; unbounded, the line the segment runs along, if any.
+    std::optional<std::int64_t> enterLine, leaveLine;
 };
 
 Band bandOf(std::int64_t from, std::int64_t to, std::int64_t lowMetres, std::int64_t highMetres) {
@@ -29,6 +29,8 @@ Band bandOf(std::int64_t from, std::int64_t to, std::int64_t lowMetres, std::int
     Band band;
     if (from == to) {
         band.meets = from >= low && from <= high;
+        if (from == low) band.enterLine = lowMetres;
+        if (from == high) band.enterLine = highMetres;
         return band;
     }
     band.bounded = true;
@@ -50,28 +52,31 @@ struct Segment {
     double xA, yA, xB, yB;
 };
 
+// The frame line of the band that the point at share t lies on, if any: a
+// share of the segment is on a line only where the band enters or leaves by it.
+std::optional<std::int64_t> lineAt(const Band& band, Share t) {
+    if (!band.bounded) return band.enterLine;
+    if (compare(t, band.enter) == 0) return band.enterLine;
+    if (compare(t, band.leave) == 0) return band.leaveLine;
+    return std::nullopt;
+}
+
 // The point at share t, which one or both of the bands' lines give.
-void pointAt(const Segment& s, Share t, bool onRowLine, std::int64_t rowLine, bool onColumnLine,
-             std::int64_t columnLine, double& x, double& y) {
+void pointAt(const Segment& s, Share t, std::optional<std::int64_t> rowLine, std::optional<std::int64_t> columnLine,
+             double& x, double& y) {
     if (t.numerator == 0) {
         x = s.xA, y = s.yA;
     } else if (t.numerator == t.denominator) {
         x = s.xB, y = s.yB;
-    } else if (onRowLine && onColumnLine) {
-        x = static_cast<double>(rowLine), y = static_cast<double>(columnLine);
-    } else if (onRowLine) {
-        x = static_cast<double>(rowLine);
+    } else if (rowLine && columnLine) {
+        x = static_cast<double>(*rowLine), y = static_cast<double>(*columnLine);
+    } else if (rowLine) {
+        x = static_cast<double>(*rowLine);
         y = interpolateCorner(s.xA, s.yA, s.xB, s.yB, "X", x).y;
-    } else {
-        y = static_cast<double>(columnLine);
+    } else {  // an end within the segment lies on a frame line
+        y = static_cast<double>(columnLine.value());
         x = interpolateCorner(s.xA, s.yA, s.xB, s.yB, "Y", y).x;
     }
-}
-
-// True when the point at share t of a segment that moves along the axis lies on `line`.
-bool reachesLine(std::int64_t from, std::int64_t to, std::int64_t lineMetres, Share t) {
-    // from + t·(to − from) = line  ⇔  numerator·(to − from) = (line − from)·denominator
-    return compareProducts(t.numerator, to - from, exactMetres(lineMetres) - from, t.denominator) == 0;
 }
 
 }  // namespace
@@ -92,24 +97,9 @@ std::optional<Piece> pieceOnSheet(double xA, double yA, double xB, double yB, co
     }
     if (compare(enter, leave) > 0) return std::nullopt;
 
-    // Along an axis the segment does not cross, it lies on a line or never meets it.
-    auto onLine = [](const Band& band, Share t, std::int64_t from, std::int64_t to, std::int64_t line) {
-        return band.bounded ? reachesLine(from, to, line, t) : from == exactMetres(line);
-    };
     const Segment segment{xA, yA, xB, yB};
     Piece piece{};
-    auto place = [&](Share t, double& x, double& y) {
-        // The frame line of each axis that the point lies on, if any.
-        bool onRow = false, onColumn = false;
-        std::int64_t rowLine = 0, columnLine = 0;
-        for (const std::int64_t line : {frame.south, frame.north}) {
-            if (!onRow && onLine(rows, t, xa, xb, line)) onRow = true, rowLine = line;
-        }
-        for (const std::int64_t line : {frame.west, frame.east}) {
-            if (!onColumn && onLine(columns, t, ya, yb, line)) onColumn = true, columnLine = line;
-        }
-        pointAt(segment, t, onRow, rowLine, onColumn, columnLine, x, y);
-    };
+    auto place = [&](Share t, double& x, double& y) { pointAt(segment, t, lineAt(rows, t), lineAt(columns, t), x, y); };
     place(enter, piece.xFrom, piece.yFrom);
     if (compare(enter, leave) == 0) {
         piece.xTo = piece.xFrom, piece.yTo = piece.yFrom;

@@ -23,16 +23,18 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 UNIT = "limits|SheetsAgainst|ExactReference|soft_extended|batch_against"
 SHEETS = "limits|ExactReference|soft_extended|batch_against"
 STREAM = "limits[.](answer|skip|out_of|batch_stream|batch_long)|SheetsAgainst|ExactReference|soft_extended|batch_against"
+# The page's mutants: its build (wasm, beside the copy's native programs) and its test in Chromium.
+PAGE = "page"
 
 # The QGIS plugin's mutants run the plugin's tests named after "qgis:" (ctest -L qgis).
 QGIS_PROGRAMS = "qgis:ProgramsTest"
 
 # (name, file, the text as it is, the text of the mutant, the tests left out, or "qgis:" and the tests run)
 MUTANTS = [
-    ("quoted field of two characters kept", "records/fields.cpp",
+    ("quoted field of two characters kept", "records/fields.h",
      "field.size() >= 2 && field.front() == '\"'", "field.size() > 2 && field.front() == '\"'", UNIT),
     ("comma hint lost on overflow", "records/fields.cpp",
-     "return commaRefused ? FieldFault::decimalComma : FieldFault::overflow;", "return FieldFault::overflow;", UNIT),
+     "return decimalComma ? FieldFault::overflow : FieldFault::decimalComma;", "return FieldFault::overflow;", UNIT),
     ("line numbers after a header", "records/record_stream.cpp",
      "                lineNumber_ = 1;", "                lineNumber_ = 0;", UNIT),
     ("failed record outranks an unreadable file", "records/record_stream.cpp",
@@ -55,23 +57,44 @@ MUTANTS = [
     ("quarters numbered from the south", "sheets/sheet_index.cpp",
      "return (rowInSheet == 1 ? 1 : 3) + static_cast<int>(columnInSheet);",
      "return (rowInSheet == 0 ? 1 : 3) + static_cast<int>(columnInSheet);", SHEETS),
-    ("a zone's east edge in the zone", "sheets/sheet_index.cpp",
-     "y < static_cast<double>((zone + 1) * kZoneWidth)", "y <= static_cast<double>((zone + 1) * kZoneWidth)", SHEETS),
-    ("a sheet wholly past its zone accepted", "sheets/sheet_index.cpp",
-     "if (frameOf(sheet).west >= (sheet.zone + 1) * kZoneWidth) return std::nullopt;",
-     "if (frameOf(sheet).west > (sheet.zone + 1) * kZoneWidth) return std::nullopt;", SHEETS),
+    ("the index's east edge in the index", "sheets/sheet_index.cpp",
+     "y < static_cast<double>(eastEdgeOf(zone))", "y <= static_cast<double>(eastEdgeOf(zone))", SHEETS),
+    ("a row below the index's band accepted", "sheets/sheet_index.cpp",
+     "*row < kFirstRow", "*row < 0", SHEETS),
+    ("a rectangle ending on the index's east edge refused", "sheets_tool/sheets_run.cpp",
+     "yE > static_cast<double>(sheets::eastEdgeOf(*zone))", "yE >= static_cast<double>(sheets::eastEdgeOf(*zone))",
+     SHEETS),
+    ("a ring's closing crossing lost", "sheets/sheet_line.cpp",
+     "if (ring && !(*joined.first() == *joined.last())) {", "if (false) {", SHEETS),
+    ("a vertex's change of sheet not written", "sheets/sheet_line.cpp",
+     "out_.vertexCrossing(firstVertex_, x_, y_);", "", SHEETS),
+    ("a swapped point given no hint", "sheets/sheet_index.cpp",
+     "if (zoneOf(y, x)) return", "if (zoneOf(x, y)) return", SHEETS),
+    ("a chosen column counted from 0", "records/columns.cpp",
+     "picked.values.push_back(picked.all[n - 1]);", "picked.values.push_back(picked.all[n < count ? n : n - 1]);",
+     UNIT),
     ("portable product ignores the low word's order", "numbers/wide_product.h",
      ": (p.low > q.low) - (p.low < q.low);", ": (p.low > q.low);", UNIT),
     ("no room for a CR before a line end", "records/record_stream.cpp",
      "end - begin > kMaxLineLength + 1)", "end - begin > kMaxLineLength)", STREAM),
     ("a CR counted in the line's length", "records/record_stream.cpp",
      "(line.ends_with('\\r') ? 1 : 0) <= kMaxLineLength", "0 <= kMaxLineLength", STREAM),
+    ("a last line without LF keeps its CR", "records/record_stream.cpp",
+     "lines.assign(1, withoutCarriageReturn(last));", "lines.assign(1, last);", STREAM),
+    ("cover lists the sheet east of the rectangle", "sheets_tool/sheets_run.cpp",
+     "(exactCoordinate(yE) - west - 1)", "(exactCoordinate(yE) - west)", SHEETS),
+    ("a southward piece's frame lines taken northward", "sheets/sheet_piece.cpp",
+     "band.enterLine = highMetres;\n        band.leaveLine = lowMetres;",
+     "band.enterLine = lowMetres;\n        band.leaveLine = highMetres;", SHEETS),
+    ("the sheet mode's second dot drawn at (Y, X)", "web/page.js",
+     "[[+f[0], +f[1]], [+f[2], +f[3]]]", "[[+f[0], +f[1]], [+f[3], +f[2]]]", PAGE),
     # The QGIS plugin's runs of the programs.
     ("fewer answers than records taken", "qgis/naroze/programs.py",
-     "process.returncode not in (0, 1) or len(answers) != len(lines)", "process.returncode not in (0, 1)",
-     QGIS_PROGRAMS),
+     'process.returncode not in (0, 1) or pending or counts["answers"] != counts["records"]',
+     "process.returncode not in (0, 1)", QGIS_PROGRAMS),
     ("a CR left at the end of an answer", "qgis/naroze/programs.py",
-     'rstrip("\\r\\n")', 'rstrip("\\n")', QGIS_PROGRAMS),
+     'got.append(raw.decode("latin-1").rstrip("\\r\\n"))', 'got.append(raw.decode("latin-1").rstrip("\\n"))',
+     QGIS_PROGRAMS),
     ("a cancel at the last check not seen", "qgis/naroze/programs.py",
      "if canceled or (feedback is not None and feedback.isCanceled()):", "if canceled:", QGIS_PROGRAMS),
 ]
@@ -82,17 +105,23 @@ def run(command, cwd, log):
         return subprocess.run(command, cwd=cwd, stdout=out, stderr=subprocess.STDOUT).returncode
 
 
+def preset_of(tests):
+    return "wasm" if tests == PAGE else "release"
+
+
 def ctest(source, tests, env, *extra):
-    """Runs the tests of a mutant: all but `tests`, or the QGIS plugin's tests that follow "qgis:"."""
+    """Runs the tests of a mutant: all but `tests`, the page's, or the QGIS plugin's tests that follow "qgis:"."""
     if tests.startswith("qgis:"):
         command, env = ["ctest", "--preset", "release", "-L", "qgis"], dict(env, NAROZE_QGIS_ONLY=tests[5:])
+    elif tests == PAGE:
+        command = ["ctest", "--preset", "wasm"]
     else:
         command = ["ctest", "--preset", "release", "-E", tests]
     return subprocess.run(command + list(extra), cwd=source, env=env, stdout=subprocess.DEVNULL,
                           stderr=subprocess.DEVNULL).returncode
 
 
-def prepare(work):
+def prepare(work, page):
     # The tree as it is now, each file copied with its time, so that a later run
     # rebuilds only what changed.
     source = os.path.join(work, "src")
@@ -111,6 +140,11 @@ def prepare(work):
             f"-DNAROZE_WINDOWS64_BUILD={windows}"], source, log) != 0 or \
             run(["cmake", "--build", "--preset", "release"], source, log) != 0:
         sys.exit(f"the unmutated copy does not build; see {log}")
+    programs = os.path.join(source, "build", "release")
+    if page and (run(["cmake", "--preset", "wasm", f"-DNAROZE_NATIVE_BATCH={programs}/naroze-batch",
+                      f"-DNAROZE_NATIVE_SHEETS={programs}/naroze-sheets"], source, log) != 0 or
+                 run(["cmake", "--build", "--preset", "wasm"], source, log) != 0):
+        sys.exit(f"the unmutated copy's page does not build; see {log}")
     return source
 
 
@@ -119,10 +153,10 @@ def main():
     parser.add_argument("--work", default="/tmp/naroze-mutants")
     parser.add_argument("--only", action="append")
     args = parser.parse_args()
-    source = prepare(args.work)
+    chosen = [m for m in MUTANTS if not args.only or m[0] in args.only]
+    source = prepare(args.work, any(m[4] == PAGE for m in chosen))
     env = dict(os.environ, NAROZE_TEST_COUNT_DIVISOR="10")
     caught = 0
-    chosen = [m for m in MUTANTS if not args.only or m[0] in args.only]
     # A mutant counts as caught only where the same tests pass without it.
     for tests in sorted({m[4] for m in chosen}):
         if ctest(source, tests, env) != 0:
@@ -139,7 +173,7 @@ def main():
         try:
             with open(file, "w") as f:
                 f.write(text.replace(original, mutant))
-            if run(["cmake", "--build", "--preset", "release"], source, log) != 0:
+            if run(["cmake", "--build", "--preset", preset_of(tests)], source, log) != 0:
                 result = "caught (build)"
             else:
                 status = ctest(source, tests, env, "--stop-on-failure")
@@ -149,7 +183,8 @@ def main():
                 f.write(text)
         caught += result.startswith("caught")
         print(f"{name:52} {path:28} {result} ({time.monotonic() - start:.0f} s)", flush=True)
-    run(["cmake", "--build", "--preset", "release"], source, os.path.join(args.work, "build.log"))
+    for preset in sorted({preset_of(m[4]) for m in chosen}):
+        run(["cmake", "--build", "--preset", preset], source, os.path.join(args.work, "build.log"))
     print(f"mutants: {caught} caught of {len(chosen)}")
 
 

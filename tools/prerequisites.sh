@@ -33,7 +33,7 @@ else
 fi
 echo "prerequisites: installing$missing"
 export DEBIAN_FRONTEND=noninteractive
-$as_root apt-get update -qq
+$as_root "$(dirname "$0")/apt_get.sh" update -qq
 # shellcheck disable=SC2086
-$as_root apt-get install -y -qq --no-install-recommends $missing >/dev/null
+$as_root "$(dirname "$0")/apt_get.sh" install -y -qq --no-install-recommends $missing >/dev/null
 echo "prerequisites: installed$missing"

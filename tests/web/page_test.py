@@ -584,13 +584,29 @@ class PageTest(unittest.TestCase):
         return self.page.js("""
             const svg = document.getElementById('sheets-sketch');
             const box = e => { const r = e.getBoundingClientRect(); return [r.left, r.top, r.right, r.bottom]; };
+            const at = e => [+e.getAttribute('cx'), +e.getAttribute('cy')];
             return {status: document.getElementById('sheets-status').textContent,
                     rows: [...document.querySelectorAll('#sheets-results tr')].map(
                         r => [...r.children].map(c => c.textContent)),
                     shown: !document.getElementById('sheets-figure').hidden,
                     sheets: [...svg.querySelectorAll('rect.sheet')].map(r => [r.dataset.id, box(r)]),
                     crossings: [...svg.querySelectorAll('circle.crossing')].map(box),
-                    given: [...svg.querySelectorAll('circle.given')].map(box)};""")
+                    given: [...svg.querySelectorAll('circle.given')].map(box),
+                    crossings_at: [...svg.querySelectorAll('circle.crossing')].map(at),
+                    given_at: [...svg.querySelectorAll('circle.given')].map(at)};""")
+
+    def assert_dots_at(self, shown, a, b, points):
+        """Each dot of the answer's points (x, y) where the dots of A and B place it: north up, one scale on
+        both axes."""
+        (ua, va), (ub, vb) = shown["given_at"]
+        scale = (ub - ua) / (b[1] - a[1])
+        self.assertGreater(scale, 0)
+        self.assertAlmostEqual((va - vb) / (b[0] - a[0]), scale, delta=1e-9)
+        self.assertEqual(len(shown["crossings_at"]), len(points))
+        for (x, y), (u, v) in zip(points, shown["crossings_at"]):
+            with self.subTest(point=(x, y)):
+                self.assertAlmostEqual(u, ua + (y - a[1]) * scale, delta=1e-6)
+                self.assertAlmostEqual(v, va - (x - a[0]) * scale, delta=1e-6)
 
     def test_sheets_panel_table_and_sketch(self):
         self.page.open()
@@ -617,10 +633,13 @@ class PageTest(unittest.TestCase):
         # The node lies on the corner of the frames of 12.20 and 13.11.
         self.assertAlmostEqual(centres[1][0], frames["6.179.12.20"][2], delta=0.5)
         self.assertAlmostEqual(centres[1][1], frames["6.179.12.20"][1], delta=0.5)
+        self.assert_dots_at(shown, (5816000, 6434000), (5818000, 6438000),
+                            [(5816200, 6434400), (5817000, 6436000), (5817800, 6437600)])
 
         shown = self.use_sheets_panel(("5815000", "6434000", "5818000", "6438000"), "", "6.179.12.20")
         self.assertEqual(shown["rows"], [["Od", "5816000.00", "6435333.33"], ["Do", "5816500.00", "6436000.00"]])
         self.assertEqual([s[0] for s in shown["sheets"]], ["6.179.12.20"])
+        self.assert_dots_at(shown, (5815000, 6434000), (5818000, 6438000), [(5816000, 6435333.33), (5816500, 6436000)])
 
         shown = self.use_sheets_panel(("5816500", "6667999", "5816500", "7400000"), "1:500")
         self.assertEqual(shown["status"], "ERROR A and B in different zones (6 and 7)")
