@@ -40,6 +40,17 @@ else()
   install(FILES README.md LICENSE NEWS.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
   install(FILES docs/debian-copyright DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
   install(FILES ${NAROZE_GUIDE_FILES} docs/development.md docs/rules.md DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
+  # The QGIS plugin where Debian's QGIS looks for plugins, without programs of
+  # its own: system_programs names the folder of the installed ones, which the
+  # plugin runs as they are. The copyright file covers it, so no LICENSE.
+  set(NAROZE_QGIS_PLUGIN_DIR ${CMAKE_INSTALL_DATAROOTDIR}/qgis/python/plugins/naroze)
+  file(GLOB plugin_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/qgis/naroze/*.py)
+  configure_file(qgis/naroze/metadata.txt.in ${PROJECT_BINARY_DIR}/qgis-package/metadata.txt @ONLY)
+  install(CODE "file(WRITE \"${PROJECT_BINARY_DIR}/qgis-package/system_programs\"
+                     \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\\n\")")
+  install(FILES ${plugin_sources} qgis/naroze/icon.svg ${PROJECT_BINARY_DIR}/qgis-package/metadata.txt
+                ${PROJECT_BINARY_DIR}/qgis-package/system_programs
+          DESTINATION ${NAROZE_QGIS_PLUGIN_DIR})
 endif()
 
 set(CPACK_PACKAGE_NAME naroze)
@@ -66,8 +77,10 @@ else()
   elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64)$")
     set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
   endif()
-  # The program is linked statically: it depends on no other package.
+  # The program is linked statically: it depends on no other package. The
+  # plugin adds to QGIS, which brings what the plugin imports.
+  set(CPACK_DEBIAN_PACKAGE_ENHANCES qgis)
   set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-      "Given two points A and B of a straight line and one coordinate of a corner\nof a map sheet's section frame, naroze prints the point where line AB\ncrosses the frame line. naroze-batch does the same for lists of records,\nwith the same digits, and naroze-sheets gives the sheets of the PL-2000\nindex that a line runs through and where it crosses their frames.")
+      "Given two points A and B of a straight line and one coordinate of a corner\nof a map sheet's section frame, naroze prints the point where line AB\ncrosses the frame line. naroze-batch does the same for lists of records,\nwith the same digits, and naroze-sheets gives the sheets of the PL-2000\nindex that a line runs through and where it crosses their frames. A QGIS\nplugin runs them as a Processing provider.")
 endif()
 include(CPack)

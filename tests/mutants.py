@@ -28,6 +28,7 @@ PAGE = "page"
 
 # The QGIS plugin's mutants run the plugin's tests named after "qgis:" (ctest -L qgis).
 QGIS_PROGRAMS = "qgis:ProgramsTest"
+QGIS_SYSTEM = "qgis:SystemProgramsTest"
 
 # (name, file, the text as it is, the text of the mutant, the tests left out, or "qgis:" and the tests run)
 MUTANTS = [
@@ -97,6 +98,11 @@ MUTANTS = [
      QGIS_PROGRAMS),
     ("a cancel at the last check not seen", "qgis/naroze/programs.py",
      "if canceled or (feedback is not None and feedback.isCanceled()):", "if canceled:", QGIS_PROGRAMS),
+    # The Debian package's plugin and the system's programs.
+    ("the system's programs not looked for", "qgis/naroze/common.py",
+     "settings.configured(name) or settings.system_program(name)", "settings.configured(name)", QGIS_SYSTEM),
+    ("a relative folder of system programs taken", "qgis/naroze/settings.py",
+     'if os.path.isabs(folder) else ""', 'if folder else ""', QGIS_SYSTEM),
 ]
 
 

@@ -74,8 +74,10 @@ def zone_of(crs):
 
 
 def program(name):
+    """The program named in the settings, else the system's where the plugin was
+    installed with them, either run as it is; else the bundled one."""
     try:
-        return programs.resolve(name, settings.configured(name))
+        return programs.resolve(name, settings.configured(name) or settings.system_program(name))
     except programs.ProgramError as error:
         raise QgsProcessingException(str(error)) from None
 

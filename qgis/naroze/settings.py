@@ -1,5 +1,8 @@
 """The provider's settings: the paths of the programs a user may name instead of
-the bundled ones. Processing keeps them; without its Python part there are none."""
+the bundled ones. Processing keeps them; without its Python part there are none.
+And the system's programs, for a plugin installed with them."""
+
+import os
 
 SHEETS_SETTING = "NAROZE_SHEETS_PROGRAM"
 BATCH_SETTING = "NAROZE_BATCH_PROGRAM"
@@ -18,6 +21,19 @@ def setting(name):
 def configured(program):
     """The path named for naroze-sheets or naroze-batch, or empty."""
     return setting(SHEETS_SETTING if program == "naroze-sheets" else BATCH_SETTING)
+
+
+def system_program(program):
+    """The system's naroze-sheets or naroze-batch where the plugin was installed
+    with the system's programs (the Debian package: /usr/bin), or empty. The
+    file system_programs beside the plugin's modules names their folder."""
+    try:
+        with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "system_programs"),
+                  encoding="utf-8") as marker:
+            folder = marker.readline().strip()
+    except OSError:  # none: the zip
+        return ""
+    return os.path.join(folder, program) if os.path.isabs(folder) else ""
 
 
 def add(group, tr):

@@ -49,10 +49,10 @@ _TEXTS = {
     "field_known": ("Field of the known coordinate", "Pole wartości znanej współrzędnej"),
     "crs": ("CRS of the points", "Układ współrzędnych punktów"),
     "corners": ("Corners", "Naroża"),
-    "setting_sheets": ("naroze-sheets program (empty: the one in the plugin)",
-                       "Program naroze-sheets (puste: ten z wtyczki)"),
-    "setting_batch": ("naroze-batch program (empty: the one in the plugin)",
-                      "Program naroze-batch (puste: ten z wtyczki)"),
+    "setting_sheets": ("naroze-sheets program (empty: the one that comes with the plugin)",
+                       "Program naroze-sheets (puste: ten dostarczony z wtyczką)"),
+    "setting_batch": ("naroze-batch program (empty: the one that comes with the plugin)",
+                      "Program naroze-batch (puste: ten dostarczony z wtyczką)"),
     "wrong_crs": ("The layer's CRS is {crs}; the sheets of the PL-2000 index need one of EPSG:2176, EPSG:2177, "
                   "EPSG:2178 and EPSG:2179, or a CRS of the same definition. Reproject the layer first.",
                   "Układ współrzędnych warstwy to {crs}; arkusze PL-2000 wymagają jednego z EPSG:2176, "
@@ -73,11 +73,11 @@ _TEXTS = {
                            "wtyczka nie zawiera programu dla {system} na {machine}"),
     "none": ("(none)", "(brak)"),
     "program_cannot_run": ("The program {program} ({path}) cannot be started: {why}. The programs to run are "
-                           "named in Settings, Options, Processing, Providers, naroze (empty: the ones in the "
-                           "plugin).",
+                           "named in Settings, Options, Processing, Providers, naroze (empty: the ones that "
+                           "come with the plugin).",
                            "Nie można uruchomić programu {program} ({path}): {why}. Programy do uruchomienia "
-                           "wskazuje się w Ustawienia, Opcje, Processing, Dostawcy, naroze (puste: te z "
-                           "wtyczki)."),
+                           "wskazuje się w Ustawienia, Opcje, Processing, Dostawcy, naroze (puste: te "
+                           "dostarczone z wtyczką)."),
     "program_failed": ("The program {program} ({path}) failed: {why}",
                        "Program {program} ({path}) zakończył się błędem: {why}"),
     "program_ended": ("exit status {status}, {answers} answers to {records} records",

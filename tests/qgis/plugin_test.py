@@ -230,10 +230,13 @@ class LoggingFeedback:
         class Feedback(QgsProcessingFeedback):
             def __init__(self):
                 super().__init__()
-                self.errors, self.warnings = [], []
+                self.errors, self.warnings, self.infos = [], [], []
 
             def reportError(self, error, fatal=False):  # noqa: N802
                 self.errors.append(error)
+
+            def pushInfo(self, info):  # noqa: N802
+                self.infos.append(info)
 
             def pushWarning(self, warning):  # noqa: N802
                 self.warnings.append(warning)
@@ -821,6 +824,56 @@ class ProgramsTest(unittest.TestCase):
         with self.assertRaises(programs.Canceled):
             programs.run("naroze-sheets", ARGS.sheets, arguments, lines, feedback, (0.0, 100.0))
         self.assertTrue(feedback.isCanceled())
+
+
+class SystemProgramsTest(unittest.TestCase):
+    """A plugin installed with the system's programs, as the Debian package installs
+    it: the file system_programs beside its modules names their folder."""
+
+    def test_the_named_folders_programs_are_run_as_they_are(self):
+        from processing.core.ProcessingConfig import ProcessingConfig
+        from qgis.core import QgsProcessingException
+        folder = os.path.join(WORK, "system-bin")
+        os.makedirs(folder)
+        for real in (ARGS.sheets, ARGS.batch):
+            shutil.copy(real, os.path.join(folder, os.path.basename(real)))  # runnable, as installed
+        system = os.path.join(folder, "naroze-sheets")
+        bundled = os.path.join(PLUGINS, "naroze", "bin", "linux-x86_64", "naroze-sheets")
+        marker = os.path.join(PLUGINS, "naroze", "system_programs")
+        layer = make_layer(os.path.join(WORK, "system.gpkg"), {3: LINES[3]})
+        expected, _ = expected_walk(LINES[3])
+        # What system_programs holds, the mode of the folder's naroze-sheets, the program
+        # named in the settings; the program run, or the reason it could not be.
+        cases = [(folder + "\n", 0o755, "", system, None),
+                 (folder, 0o755, "", system, None),
+                 (folder + "\n", 0o755, ARGS.sheets, ARGS.sheets, None),
+                 (folder + "\n", 0o644, "", system, "Permission denied"),
+                 ("system-bin\n", 0o755, "", bundled, None),  # only a whole path names a folder
+                 ("", 0o755, "", bundled, None)]
+        for held, mode, setting, program, why in cases:
+            with self.subTest(held=held, mode=mode, setting=setting):
+                os.chmod(system, mode)
+                with open(marker, "w", encoding="utf-8") as out:
+                    out.write(held)
+                ProcessingConfig.setSettingValue("NAROZE_SHEETS_PROGRAM", setting)
+                feedback = LoggingFeedback()
+                try:
+                    if why:
+                        with self.assertRaises(QgsProcessingException) as raised:
+                            run_algorithm("naroze:sheetcrossings", {"INPUT": layer, "SCALE": 3,
+                                                                    "CROSSINGS": "memory:", "PIECES": "memory:"})
+                        self.assertIn(program, str(raised.exception))
+                        self.assertIn(why, str(raised.exception))
+                    else:
+                        result = run_algorithm("naroze:sheetcrossings", {"INPUT": layer, "SCALE": 3,
+                                                                         "CROSSINGS": "memory:", "PIECES": "memory:"},
+                                               feedback)
+                        self.assertEqual(list(crossing_rows(result["CROSSINGS"]).values()), [expected])
+                        self.assertIn(f"Running {program} on ", "\n".join(feedback.infos))
+                finally:
+                    os.remove(marker)
+                    ProcessingConfig.setSettingValue("NAROZE_SHEETS_PROGRAM", "")
+                self.assertEqual(os.stat(system).st_mode & 0o777, mode, "the plugin changed the program's mode")
 
 
 class TextsTest(unittest.TestCase):
