@@ -4,7 +4,7 @@ namespace naroze::batch {
 
 std::optional<Options> parseOptions(const std::vector<std::string_view>& arguments, UsageError& error) {
     std::optional<Options> options = records::parseRecordOptions(arguments, {}, error);
-    if (options && !records::columnsFit(options->format.columns, 6, 6, error)) return std::nullopt;
+    if (options && !records::columnsFit(options->format.columns, 6, 6, false, error)) return std::nullopt;
     return options;
 }
 

@@ -9,11 +9,12 @@
 namespace naroze::records {
 namespace {
 
+// A field number from 1; an int, as the other options' numbers are read.
 std::optional<std::size_t> fieldNumberFrom(std::string_view text) {
-    std::size_t n = 0;
+    int n = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
-    if (text.empty() || ec != std::errc{} || end != text.data() + text.size() || n == 0) return std::nullopt;
-    return n;
+    if (text.empty() || ec != std::errc{} || end != text.data() + text.size() || n <= 0) return std::nullopt;
+    return static_cast<std::size_t>(n);
 }
 
 }  // namespace
@@ -49,11 +50,20 @@ std::optional<std::size_t> fixedColumnCount(const ColumnList& columns) {
     return count;
 }
 
-bool columnsFit(const ColumnList& columns, std::size_t least, std::size_t most, UsageError& error) {
+bool columnsFit(const ColumnList& columns, std::size_t least, std::size_t most, bool pairs, UsageError& error) {
     const std::optional<std::size_t> count = fixedColumnCount(columns);
-    if (columns.empty() || !count || (*count >= least && *count <= most)) return true;
-    error.message = "--columns names " + std::to_string(*count) + (*count == 1 ? " field" : " fields") + ", " +
-                    (least == most ? std::to_string(least) : "at least " + std::to_string(least)) + " expected";
+    if (columns.empty() || !count || (*count >= least && *count <= most && (!pairs || *count % 2 == 0))) return true;
+    std::string& m = error.message;
+    m = "--columns names ";
+    m += std::to_string(*count);
+    m += *count == 1 ? " field" : " fields";
+    if (pairs && *count >= least) {
+        m += ": a line takes pairs x y";
+        return false;
+    }
+    m += least == most ? ", " : ", at least ";
+    m += std::to_string(least);
+    m += " expected";
     return false;
 }
 

@@ -47,8 +47,8 @@ std::optional<ColumnList> columnListFrom(std::string_view text);
 std::optional<std::size_t> fixedColumnCount(const ColumnList& columns);
 
 // False with the usage error's message when a list of a fixed count names fewer
-// than `least` or more than `most` fields.
-bool columnsFit(const ColumnList& columns, std::size_t least, std::size_t most, UsageError& error);
+// than `least` or more than `most` fields, or with `pairs` an odd count.
+bool columnsFit(const ColumnList& columns, std::size_t least, std::size_t most, bool pairs, UsageError& error);
 
 // A record's fields as the columns pick them. Kept per thread, reused from
 // record to record: a record's fields are views of its line.

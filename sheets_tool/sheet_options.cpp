@@ -119,7 +119,7 @@ std::optional<SheetOptions> parseSheetOptions(const std::vector<std::string_view
             error.message = "find needs --scale S";
             return std::nullopt;
         }
-        if (!records::columnsFit(columns, 2, 2, error)) return std::nullopt;
+        if (!records::columnsFit(columns, 2, 2, false, error)) return std::nullopt;
         break;
     case Command::crossScale:
     case Command::crossSheet:
@@ -132,12 +132,7 @@ std::optional<SheetOptions> parseSheetOptions(const std::vector<std::string_view
             error.message = "--vertex-numbers is for cross --scale";
             return std::nullopt;
         }
-        if (!records::columnsFit(columns, 4, hasSheet ? 4 : SIZE_MAX, error)) return std::nullopt;
-        if (const std::optional<std::size_t> count = records::fixedColumnCount(columns); !columns.empty() && count &&
-                                                                                          *count % 2 != 0) {
-            error.message = "--columns names " + std::to_string(*count) + " fields: a line takes pairs x y";
-            return std::nullopt;
-        }
+        if (!records::columnsFit(columns, 4, hasSheet ? 4 : SIZE_MAX, !hasSheet, error)) return std::nullopt;
         break;
     }
     return options;

@@ -67,6 +67,14 @@ std::optional<RecordFields> recordFields(std::string_view line, const RecordForm
     return r;
 }
 
+void appendInDifferentZones(TextBuffer& out, int first, int second) {
+    out.append(" in different zones (");
+    records::appendDecimal(out, static_cast<std::uint64_t>(first));
+    out.append(" and ");
+    records::appendDecimal(out, static_cast<std::uint64_t>(second));
+    out.append(")");
+}
+
 // The zone of segment AB, or the failure appended.
 std::optional<int> segmentZone(const double* v, TextBuffer& out) {
     const std::optional<int> zoneA = sheets::zoneOf(v[0], v[1]);
@@ -80,11 +88,8 @@ std::optional<int> segmentZone(const double* v, TextBuffer& out) {
         return std::nullopt;
     }
     if (*zoneA != *zoneB) {
-        out.append("ERROR A and B in different zones (");
-        records::appendDecimal(out, static_cast<std::uint64_t>(*zoneA));
-        out.append(" and ");
-        records::appendDecimal(out, static_cast<std::uint64_t>(*zoneB));
-        out.append(")");
+        out.append("ERROR A and B");
+        appendInDifferentZones(out, *zoneA, *zoneB);
         return std::nullopt;
     }
     return zoneA;
@@ -105,11 +110,7 @@ std::optional<int> lineZone(const double* v, std::size_t vertices, TextBuffer& o
         if (zone && *z != *zone) {
             out.append("ERROR Vertices 1 and ");
             records::appendDecimal(out, k + 1);
-            out.append(" in different zones (");
-            records::appendDecimal(out, static_cast<std::uint64_t>(*zone));
-            out.append(" and ");
-            records::appendDecimal(out, static_cast<std::uint64_t>(*z));
-            out.append(")");
+            appendInDifferentZones(out, *zone, *z);
             return std::nullopt;
         }
         zone = z;
@@ -202,15 +203,6 @@ LineKind CrossAnswerer::answerLine(std::string_view line, TextBuffer& out) const
         sheets::walkSegment(v[0], v[1], v[2], v[3], *zone, scale_, writer);
         return LineKind::answer;
     }
-    if (r->count == 4) {
-        double v[4];
-        if (!records::readNumberFields(r->values, 4, format_, v, out, r->numbers)) return LineKind::failed;
-        const std::optional<int> zone = segmentZone(v, out);
-        if (!zone) return LineKind::failed;
-        if (format_.echo) records::appendEchoedFields(out, r->echoed, r->echoedCount, format_);
-        sheets::walkLine(v, 2, *zone, scale_, writer);
-        return LineKind::answer;
-    }
     if (r->count < 4) {
         records::appendFieldCountFault(out, r->count, 4, kSegmentFields);
         return LineKind::failed;
@@ -221,14 +213,16 @@ LineKind CrossAnswerer::answerLine(std::string_view line, TextBuffer& out) const
         out.append(" fields, pairs expected (x1 y1 x2 y2 ...)");
         return LineKind::failed;
     }
-    // A line's numbers are kept per thread, for lines up to the line limit.
+    // A line's numbers are kept per thread, for lines up to the line limit; a
+    // segment's failures keep naming A and B.
     thread_local std::vector<double> v;
     v.resize(r->count);
     if (!records::readNumberFields(r->values, r->count, format_, v.data(), out, r->numbers)) return LineKind::failed;
-    const std::optional<int> zone = lineZone(v.data(), r->count / 2, out);
+    const std::size_t vertices = r->count / 2;
+    const std::optional<int> zone = vertices == 2 ? segmentZone(v.data(), out) : lineZone(v.data(), vertices, out);
     if (!zone) return LineKind::failed;
     if (format_.echo) records::appendEchoedFields(out, r->echoed, r->echoedCount, format_);
-    sheets::walkLine(v.data(), r->count / 2, *zone, scale_, writer);
+    sheets::walkLine(v.data(), vertices, *zone, scale_, writer);
     return LineKind::answer;
 }
 
