@@ -1,7 +1,8 @@
 // Any line under any record format and command of naroze-sheets (its first two
 // bytes choose them): a blank or comment line comes back as it is, a failed
 // record gives one line beginning with "ERROR ", and an answer has its form:
-// ids and crossing points in turn, the ids those of neighbouring sheets, or a
+// ids and crossing points in turn, the ids those of neighbouring sheets (of a
+// line of many vertices too, its numbers all echoed), or a
 // part of four coordinates, or OUTSIDE.
 #include <algorithm>
 #include <cstddef>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "extended/floating_point_mode.h"
+#include "records/columns.h"
 #include "sheets/sheet_index.h"
 #include "sheets_tool/sheet_records.h"
 
@@ -48,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // 0 find, 1 cross --scale, 2 cross --sheet (the high nibble's 15 as well).
     const int command = std::min((data[0] >> 4) / 5, 2);
     const std::string_view line(reinterpret_cast<const char*>(data + 2), size - 2);
-    const sheets::Sheet sheet{6, scale, 896, 64};
+    const sheets::Sheet sheet = sheets::sheetAt(5816500, 6435000, 6, scale);
 
     records::TextBuffer out;
     records::LineKind kind;
@@ -70,7 +72,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case records::LineKind::answer: break;
     }
     std::vector<std::string_view> parts = split(text, format.delimiter == 0 ? ' ' : format.delimiter);
-    const std::size_t echoed = format.echo ? (command == 0 ? 2 : 4) : 0;
+    // A line of any count of numbers echoes them all.
+    std::vector<std::string_view> fields;
+    records::splitAllFields(line, format.delimiter, fields);
+    const std::size_t echoed = format.echo ? (command == 0 ? 2 : command == 1 ? fields.size() : 4) : 0;
     if (parts.size() <= echoed) __builtin_trap();
     parts.erase(parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(echoed));
     if (command == 2) {
