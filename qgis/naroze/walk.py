@@ -21,7 +21,8 @@ def number_text(value):
 
 
 def part_record(vertices):
-    return " ".join(number_text(v) for vertex in vertices for v in vertex)
+    """The record of a part: its vertices' numbers, each as number_text writes it."""
+    return ("%.17g " * (2 * len(vertices)))[:-1] % tuple(v for vertex in vertices for v in vertex)
 
 
 def check_part(vertices, part):
