@@ -29,9 +29,11 @@ def check_part(vertices, part):
     """None, or why the part cannot be walked (a key of the texts and its values)."""
     if len(vertices) < 2:
         return "short_part", {"part": part}
-    if not all(math.isfinite(v) for vertex in vertices for v in vertex):
+    # A sum of finite numbers is finite unless it overflows: only then each is looked at.
+    if not math.isfinite(sum(v for vertex in vertices for v in vertex)) and \
+            not all(math.isfinite(v) for vertex in vertices for v in vertex):
         return "not_finite", {"part": part}
-    if all(vertex == vertices[0] for vertex in vertices):
+    if vertices.count(vertices[0]) == len(vertices):
         return "no_length", {"part": part}
     return None
 

@@ -925,6 +925,24 @@ class TextsTest(unittest.TestCase):
                 self.assertEqual(english, polish)
 
 
+class PartChecksTest(unittest.TestCase):
+    """What keeps a part from the walk, found without looking at every number where none is at fault."""
+
+    def test_parts_that_cannot_be_walked(self):
+        from naroze import walk
+        inf, nan = float("inf"), float("nan")
+        cases = [([(5816000.0, 6430000.0), (5816100.0, 6430000.0)], None),
+                 ([(5816000.0, 6430000.0)], "short_part"),
+                 ([(inf, 6430000.0), (-inf, 6430000.0)], "not_finite"),  # their sum is NaN
+                 ([(5816000.0, nan), (5816100.0, 6430000.0)], "not_finite"),
+                 ([(1e308, 1e308), (1.7e308, 1e308)], None),  # finite, though their sum overflows
+                 ([(5816000.0, 6430000.0)] * 3, "no_length")]
+        for vertices, fault in cases:
+            with self.subTest(vertices=vertices):
+                found = walk.check_part(vertices, 0)
+                self.assertEqual(found[0] if found else None, fault)
+
+
 class ModulesTest(unittest.TestCase):
     def test_the_modules_import_one_way(self):
         import ast
