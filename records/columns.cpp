@@ -17,6 +17,17 @@ std::optional<std::size_t> fieldNumberFrom(std::string_view text) {
     return static_cast<std::size_t>(n);
 }
 
+// How many fields the list names whatever the record; nothing when a range runs
+// to the record's last field.
+std::optional<std::size_t> fixedColumnCount(const ColumnList& columns) {
+    std::size_t count = 0;
+    for (const ColumnRange& range : columns) {
+        if (range.last == 0) return std::nullopt;
+        count += range.last - range.first + 1;
+    }
+    return count;
+}
+
 }  // namespace
 
 std::optional<ColumnList> columnListFrom(std::string_view text) {
@@ -39,15 +50,6 @@ std::optional<ColumnList> columnListFrom(std::string_view text) {
         if (comma == std::string_view::npos) return columns;
         text.remove_prefix(comma + 1);
     }
-}
-
-std::optional<std::size_t> fixedColumnCount(const ColumnList& columns) {
-    std::size_t count = 0;
-    for (const ColumnRange& range : columns) {
-        if (range.last == 0) return std::nullopt;
-        count += range.last - range.first + 1;
-    }
-    return count;
 }
 
 bool columnsFit(const ColumnList& columns, std::size_t least, std::size_t most, bool pairs, UsageError& error) {

@@ -42,10 +42,6 @@ private:
 // 0, a range that runs backwards, more than kMostRanges items or any other text.
 std::optional<ColumnList> columnListFrom(std::string_view text);
 
-// How many fields the list names whatever the record; nothing when a range runs
-// to the record's last field.
-std::optional<std::size_t> fixedColumnCount(const ColumnList& columns);
-
 // False with the usage error's message when a list of a fixed count names fewer
 // than `least` or more than `most` fields, or with `pairs` an odd count.
 bool columnsFit(const ColumnList& columns, std::size_t least, std::size_t most, bool pairs, UsageError& error);

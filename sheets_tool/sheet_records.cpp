@@ -58,8 +58,8 @@ std::optional<RecordFields> recordFields(std::string_view line, const RecordForm
     r.values = fields;
     if (r.count > expected && wholeLine) {
         thread_local std::vector<std::string_view> all;
-        all.resize(r.count + 1);
-        r.count = records::splitFields(line, format.delimiter, all.data(), r.count);
+        records::splitAllFields(line, format.delimiter, all);
+        r.count = all.size();
         r.values = all.data();
     }
     r.echoed = r.values;

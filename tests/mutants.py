@@ -91,8 +91,7 @@ MUTANTS = [
      "[[+f[0], +f[1]], [+f[2], +f[3]]]", "[[+f[0], +f[1]], [+f[3], +f[2]]]", PAGE),
     # The QGIS plugin's runs of the programs.
     ("fewer answers than records taken", "qgis/naroze/programs.py",
-     'process.returncode not in (0, 1) or pending or counts["answers"] != counts["records"]',
-     "process.returncode not in (0, 1)", QGIS_PROGRAMS),
+     "if status not in (0, 1) or answers != records:", "if status not in (0, 1):", QGIS_PROGRAMS),
     ("a CR left at the end of an answer", "qgis/naroze/programs.py",
      'got.append(raw.decode("latin-1").rstrip("\\r\\n"))', 'got.append(raw.decode("latin-1").rstrip("\\n"))',
      QGIS_PROGRAMS),

@@ -140,13 +140,19 @@ def run(name, path, arguments, lines, feedback=None, progress_span=(0.0, 100.0))
         feedback.setProgress(first + (last - first) * count / max(1, len(lines)))
 
     answers = _read_lines(process, feedback, step, progress, threads)
-    message = b"".join(errors).decode("latin-1").strip()
-    if process.returncode not in (0, 1) or len(answers) != len(lines):
-        why = tr("program_ended").format(status=process.returncode, answers=len(answers), records=len(lines))
-        if message and process.returncode not in (0, 1):
+    _check_answered(name, path, process.returncode, errors, len(answers), len(lines))
+    return answers
+
+
+def _check_answered(name, path, status, errors, answers, records):
+    """Raises ProgramError for a program that failed or ended without an answer
+    to every record (the items still pending are then among the unanswered)."""
+    if status not in (0, 1) or answers != records:
+        why = tr("program_ended").format(status=status, answers=answers, records=records)
+        message = b"".join(errors).decode("latin-1").strip()
+        if message and status not in (0, 1):
             why += ": " + program_message(message)
         raise ProgramError(tr("program_failed").format(program=name, path=path, why=why))
-    return answers
 
 
 def stream(name, path, arguments, items, answered, feedback=None):
@@ -230,13 +236,7 @@ def stream(name, path, arguments, items, answered, feedback=None):
             thread.join()
         process.stdout.close()
         process.stderr.close()
-    message = b"".join(errors).decode("latin-1").strip()
-    if process.returncode not in (0, 1) or pending or counts["answers"] != counts["records"]:
-        why = tr("program_ended").format(status=process.returncode, answers=counts["answers"],
-                                         records=counts["records"])
-        if message and process.returncode not in (0, 1):
-            why += ": " + program_message(message)
-        raise ProgramError(tr("program_failed").format(program=name, path=path, why=why))
+    _check_answered(name, path, process.returncode, errors, counts["answers"], counts["records"])
 
 
 def _write(process, records):

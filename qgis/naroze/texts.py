@@ -176,14 +176,23 @@ _HINTS = (("(X and Y swapped? X is the northing)", "hint_swapped"),
           ("(PL-1992 coordinates? The index is PL-2000's)", "hint_pl1992"))
 
 
+def _without_hint(answer):
+    """The answer without the program's hint for a point outside the index, and
+    the hint in the plugin's words (empty when it gave none)."""
+    for hint, key in _HINTS:
+        if answer.endswith(" " + hint):
+            return answer[:-len(hint) - 1], tr(key)
+    return answer, ""
+
+
 def program_error(answer, fields=None):
     """An ERROR answer of naroze-sheets or naroze-batch in the plugin's words,
     with the hint for a point outside the index that the program gave.
     `fields` gives the record's fields as (name, text) pairs, for the answers
     that name a field by its number; without them the number is the name."""
-    for hint, key in _HINTS:
-        if answer.endswith(" " + hint):
-            return program_error(answer[:-len(hint) - 1], fields) + tr(key)
+    answer, hint = _without_hint(answer)
+    if hint:
+        return program_error(answer, fields) + hint
     text = answer[len("ERROR "):] if answer.startswith("ERROR ") else answer
     for pattern, key, takes in _ANSWERS:
         match = re.match(pattern, text)
@@ -203,9 +212,9 @@ def part_error(part, answer):
     """The ERROR answer of naroze-sheets cross to a part's record, in the plugin's
     words, naming the vertex from 0 as QGIS does (the program counts from 1; a
     part of two vertices is a segment AB to it)."""
-    for hint, key in _HINTS:
-        if answer.endswith(" " + hint):
-            return part_error(part, answer[:-len(hint) - 1]) + tr(key)
+    answer, hint = _without_hint(answer)
+    if hint:
+        return part_error(part, answer) + hint
     outside = re.fullmatch(r"ERROR (?:Point (A|B)|Vertex (\d+)) outside the sheet index", answer)
     if outside:
         vertex = {"A": 0, "B": 1}[outside.group(1)] if outside.group(1) else int(outside.group(2)) - 1

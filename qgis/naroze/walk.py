@@ -12,17 +12,20 @@ Crossing = namedtuple("Crossing", "part vertex sheet_from sheet_to x y x_txt y_t
 Piece = namedtuple("Piece", "part sheet points")
 
 
+_NUMBER = "%.17g"
+
+
 def number_text(value):
     """The text of a double that the programs read back as that very double: its
     17 significant digits, within a twentieth of a unit in the last place of it.
     The shortest text that Python reads back is not always read so by the number
     grammar, which rounds to 64 bits first."""
-    return format(float(value), ".17g")
+    return _NUMBER % float(value)
 
 
 def part_record(vertices):
     """The record of a part: its vertices' numbers, each as number_text writes it."""
-    return ("%.17g " * (2 * len(vertices)))[:-1] % tuple(v for vertex in vertices for v in vertex)
+    return " ".join([_NUMBER] * (2 * len(vertices))) % tuple(v for vertex in vertices for v in vertex)
 
 
 def check_part(vertices, part):
