@@ -2,8 +2,7 @@
 
 import math
 
-from qgis.core import (QgsCoordinateReferenceSystem, QgsFeature,
-                       QgsGeometry, QgsPointXY, QgsProcessing, QgsProcessingException,
+from qgis.core import (QgsCoordinateReferenceSystem, QgsProcessing, QgsProcessingException,
                        QgsProcessingParameterCrs, QgsProcessingParameterFeatureSink,
                        QgsProcessingParameterFeatureSource, QgsProcessingParameterField, QgsWkbTypes)
 from qgis.PyQt.QtCore import QVariant
@@ -87,29 +86,25 @@ class CornerAlgorithm(common.NarozeAlgorithm):
             source_fields, common.fields(*((name, QVariant.String) for name in ("x_txt", "y_txt", "error"))))
         crs = self.parameterAsCrs(parameters, "CRS", context) or QgsCoordinateReferenceSystem("EPSG:2177")
         sink, dest_id = common.sink(self, parameters, "OUTPUT", context, fields, QgsWkbTypes.Point, crs)
-        writer = common.Writer(sink)
+        writer = common.Writer(sink, fields)
         failed = 0
         for n, (attributes, outcome) in enumerate(rows):
             if feedback.isCanceled():
                 del sink, writer
                 common.discard_outputs(self, parameters, ["OUTPUT"], context)
                 return {}
-            feature = QgsFeature(fields)
             if isinstance(outcome, int) and not answers[outcome].startswith("ERROR"):
                 x_txt, y_txt = answers[outcome].split(" ")
-                feature.setAttributes(attributes + [x_txt, y_txt, None])
-                feature.setGeometry(QgsGeometry.fromPointXY(QgsPointXY(float(y_txt), float(x_txt))))
+                writer.add(attributes + [x_txt, y_txt, None], common.point(float(y_txt), float(x_txt)))
             elif isinstance(outcome, int):
                 # The answer names a field by its place in the record: the table's field, and what it holds.
                 held = [(name, str(attributes[i]).strip(" \t")) for i, name in zip(indices, names)]
-                feature.setAttributes(attributes + [None, None, program_error(answers[outcome], held)])
+                writer.add(attributes + [None, None, program_error(answers[outcome], held)])
                 failed += 1
             else:
-                feature.setAttributes(attributes + [None, None, outcome])
+                writer.add(attributes + [None, None, outcome])
                 failed += 1
-            writer.add(feature)
             feedback.setProgress(90.0 + 10.0 * n / max(1, len(rows)))
-        writer.flush()
         if failed:
             feedback.pushWarning(tr("failed_rows").format(count=failed, total=len(rows)))
         return {"OUTPUT": dest_id}

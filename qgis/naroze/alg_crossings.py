@@ -1,7 +1,6 @@
 """naroze:sheetcrossings: every crossing of a line or polygon layer with the sheet frames."""
 
-from qgis.core import (QgsFeature, QgsGeometry, QgsLineString, QgsPoint,
-                       QgsProcessing, QgsProcessingException, QgsProcessingParameterEnum,
+from qgis.core import (QgsProcessing, QgsProcessingException, QgsProcessingParameterEnum,
                        QgsProcessingParameterFeatureSink, QgsProcessingParameterFeatureSource, QgsWkbTypes)
 from qgis.PyQt.QtCore import QVariant
 
@@ -65,7 +64,8 @@ class SheetCrossingsAlgorithm(common.NarozeAlgorithm):
                                                  QgsWkbTypes.Point, crs)
         piece_sink, piece_id = common.sink(self, parameters, "PIECES", context, piece_fields,
                                            QgsWkbTypes.LineString, crs)
-        crossing_writer, piece_writer = common.Writer(crossing_sink), common.Writer(piece_sink)
+        crossing_writer = common.Writer(crossing_sink, crossing_fields)
+        piece_writer = common.Writer(piece_sink, piece_fields)
         total = max(1, source.featureCount())
         counts = {"features": 0, "failed": 0}
 
@@ -116,29 +116,20 @@ class SheetCrossingsAlgorithm(common.NarozeAlgorithm):
             if why is not None:
                 common.report(feedback, fid, why)
                 counts["failed"] += 1
-                row = QgsFeature(piece_fields)
-                row.setAttributes(attributes + [fid, None, None, why])
-                piece_writer.add(row)
+                piece_writer.add(attributes + [fid, None, None, why])
                 return
+            add_crossing, add_piece = crossing_writer.add, piece_writer.add
             for c in crossings:
-                row = QgsFeature(crossing_fields)
-                row.setAttributes(attributes + [fid, c.part, c.vertex, c.sheet_from, c.sheet_to, c.x_txt, c.y_txt])
-                row.setGeometry(QgsGeometry(QgsPoint(c.y, c.x)))
-                crossing_writer.add(row)
+                add_crossing(attributes + [fid, c.part, c.vertex, c.sheet_from, c.sheet_to, c.x_txt, c.y_txt],
+                             common.point(c.y, c.x))
             for piece in pieces:
-                row = QgsFeature(piece_fields)
-                row.setAttributes(attributes + [fid, piece.part, piece.sheet, None])
-                northings, eastings = zip(*piece.points)
-                row.setGeometry(QgsGeometry(QgsLineString(eastings, northings)))
-                piece_writer.add(row)
+                add_piece(attributes + [fid, piece.part, piece.sheet, None], common.line(piece.points))
 
         if not common.stream(programs.SHEETS, ["cross", "--scale", scale, "--vertex-numbers"], items(), answered,
                              feedback):
             del crossing_sink, piece_sink, crossing_writer, piece_writer
             common.discard_outputs(self, parameters, ["CROSSINGS", "PIECES"], context)
             return {}
-        crossing_writer.flush()
-        piece_writer.flush()
         if counts["failed"]:
             feedback.pushWarning(tr("failed_count").format(count=counts["failed"], total=counts["features"]))
         styles.on_load(context, crossing_id, "crossings", crossing_names[5:7])

@@ -2,7 +2,7 @@
 
 import math
 
-from qgis.core import (QgsCoordinateReferenceSystem, QgsCoordinateTransform, QgsCsException, QgsFeature,
+from qgis.core import (QgsCoordinateReferenceSystem, QgsCoordinateTransform, QgsCsException,
                        QgsFeatureRequest, QgsGeometry,
                        QgsProcessing, QgsProcessingException, QgsProcessingParameterEnum,
                        QgsProcessingParameterExtent, QgsProcessingParameterFeatureSink,
@@ -157,17 +157,13 @@ class SheetIndexAlgorithm(common.NarozeAlgorithm):
             found.extend(sheets)
 
         sink, dest_id = common.sink(self, parameters, "OUTPUT", context, fields, QgsWkbTypes.Polygon, crs)
-        writer = common.Writer(sink)
+        writer = common.Writer(sink, fields)
         for n, (sheet, sheet_scale, frame) in enumerate(found):
             if feedback.isCanceled():
                 del sink, writer
                 common.discard_outputs(self, parameters, ["OUTPUT"], context)
                 return {}
-            feature = QgsFeature(fields)
-            feature.setAttributes([sheet, sheet_scale])
-            feature.setGeometry(QgsGeometry.fromRect(frame))
-            writer.add(feature)
+            writer.add([sheet, sheet_scale], QgsGeometry.fromRect(frame))
             feedback.setProgress(100.0 * n / max(1, len(found)))
-        writer.flush()
         styles.on_load(context, dest_id, "sheets", ["sheet"])
         return {"OUTPUT": dest_id}

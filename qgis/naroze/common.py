@@ -2,9 +2,11 @@
 sinks and their styles."""
 
 import os
+import struct
 
-from qgis.core import (QgsFeatureRequest, QgsFeatureSink, QgsField, QgsFields, QgsProcessingAlgorithm, QgsProcessingException,
-                       QgsProcessingFeatureSource, QgsProcessingUtils)
+from qgis.core import (QgsFeature, QgsFeatureRequest, QgsFeatureSink, QgsField, QgsFields, QgsGeometry,
+                       QgsProcessingAlgorithm, QgsProcessingException, QgsProcessingFeatureSource,
+                       QgsProcessingUtils)
 from qgis.PyQt.QtGui import QIcon
 
 from . import programs, settings
@@ -159,20 +161,40 @@ def sink(algorithm, parameters, name, context, output_fields, geometry_type, crs
 
 
 class Writer:
-    """Features to a sink in batches: a GeoPackage then takes one transaction for many."""
+    """Rows to a sink through one feature, refilled for each. A sink keeps a copy
+    of what it is given; a feature built anew for each row, or a list of them
+    handed over, costs more than the writing itself."""
 
-    def __init__(self, sink):
-        self.sink = sink
-        self.pending = []
+    def __init__(self, sink, fields):
+        self._add = sink.addFeature
+        self._row = QgsFeature(fields)
 
-    def add(self, feature):
-        self.pending.append(feature)
-        if len(self.pending) >= 10000:
-            self.flush()
+    def add(self, attributes, geometry=None):
+        row = self._row
+        row.setAttributes(attributes)
+        if geometry is None:
+            row.clearGeometry()
+        else:
+            row.setGeometry(geometry)
+        self._add(row, QgsFeatureSink.FastInsert)
 
-    def flush(self):
-        self.sink.addFeatures(self.pending, QgsFeatureSink.FastInsert)
-        self.pending = []
+
+_POINT = struct.Struct("<BIdd")
+
+
+def point(easting, northing):
+    """A point geometry; from its WKB, the cheapest way to build one from Python."""
+    geometry = QgsGeometry()
+    geometry.fromWkb(_POINT.pack(1, 1, easting, northing))
+    return geometry
+
+
+def line(points):
+    """A line geometry through (X, Y) points (X the northing, a QGIS point's y)."""
+    geometry = QgsGeometry()
+    geometry.fromWkb(struct.pack("<BII%dd" % (2 * len(points)), 1, 2, len(points),
+                                 *[v for x, y in points for v in (y, x)]))
+    return geometry
 
 
 def report(feedback, fid, why):
