@@ -7,7 +7,7 @@ from qgis.core import (QgsCoordinateReferenceSystem, QgsProcessing, QgsProcessin
                        QgsProcessingParameterFeatureSource, QgsProcessingParameterField, QgsWkbTypes)
 from qgis.PyQt.QtCore import QVariant
 
-from . import common, programs
+from . import common, output, programs
 from .texts import program_error, tr
 
 FIELDS = ("xA", "yA", "xB", "yB", "axis", "known")
@@ -85,17 +85,15 @@ class CornerAlgorithm(common.NarozeAlgorithm):
         fields, _ = common.with_input_fields(
             source_fields, common.fields(*((name, QVariant.String) for name in ("x_txt", "y_txt", "error"))))
         crs = self.parameterAsCrs(parameters, "CRS", context) or QgsCoordinateReferenceSystem("EPSG:2177")
-        sink, dest_id = common.sink(self, parameters, "OUTPUT", context, fields, QgsWkbTypes.Point, crs)
-        writer = common.Writer(sink, fields)
+        writer = output.Output(self, parameters, "OUTPUT", context, fields, QgsWkbTypes.Point, crs)
         failed = 0
         for n, (attributes, outcome) in enumerate(rows):
             if feedback.isCanceled():
-                del sink, writer
-                common.discard_outputs(self, parameters, ["OUTPUT"], context)
+                writer.discard()
                 return {}
             if isinstance(outcome, int) and not answers[outcome].startswith("ERROR"):
                 x_txt, y_txt = answers[outcome].split(" ")
-                writer.add(attributes + [x_txt, y_txt, None], common.point(float(y_txt), float(x_txt)))
+                writer.add(attributes + [x_txt, y_txt, None], output.point(float(y_txt), float(x_txt)))
             elif isinstance(outcome, int):
                 # The answer names a field by its place in the record: the table's field, and what it holds.
                 held = [(name, str(attributes[i]).strip(" \t")) for i, name in zip(indices, names)]
@@ -105,6 +103,7 @@ class CornerAlgorithm(common.NarozeAlgorithm):
                 writer.add(attributes + [None, None, outcome])
                 failed += 1
             feedback.setProgress(90.0 + 10.0 * n / max(1, len(rows)))
+        output.close_all(feedback, writer)
         if failed:
             feedback.pushWarning(tr("failed_rows").format(count=failed, total=len(rows)))
-        return {"OUTPUT": dest_id}
+        return {"OUTPUT": writer.id}

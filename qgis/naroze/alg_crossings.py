@@ -4,7 +4,7 @@ from qgis.core import (QgsProcessing, QgsProcessingException, QgsProcessingParam
                        QgsProcessingParameterFeatureSink, QgsProcessingParameterFeatureSource, QgsWkbTypes)
 from qgis.PyQt.QtCore import QVariant
 
-from . import common, programs, styles, walk
+from . import common, output, programs, styles, walk
 from .texts import part_error, tr
 
 
@@ -60,12 +60,9 @@ class SheetCrossingsAlgorithm(common.NarozeAlgorithm):
         crossing_fields, crossing_names = common.with_input_fields(source.fields(), own_crossing_fields)
         piece_fields, _ = common.with_input_fields(source.fields(), own_piece_fields)
         crs = source.sourceCrs()
-        crossing_sink, crossing_id = common.sink(self, parameters, "CROSSINGS", context, crossing_fields,
-                                                 QgsWkbTypes.Point, crs)
-        piece_sink, piece_id = common.sink(self, parameters, "PIECES", context, piece_fields,
-                                           QgsWkbTypes.LineString, crs)
-        crossing_writer = common.Writer(crossing_sink, crossing_fields)
-        piece_writer = common.Writer(piece_sink, piece_fields)
+        crossing_output = output.Output(self, parameters, "CROSSINGS", context, crossing_fields, QgsWkbTypes.Point,
+                                        crs)
+        piece_output = output.Output(self, parameters, "PIECES", context, piece_fields, QgsWkbTypes.LineString, crs)
         total = max(1, source.featureCount())
         counts = {"features": 0, "failed": 0}
 
@@ -116,21 +113,22 @@ class SheetCrossingsAlgorithm(common.NarozeAlgorithm):
             if why is not None:
                 common.report(feedback, fid, why)
                 counts["failed"] += 1
-                piece_writer.add(attributes + [fid, None, None, why])
+                piece_output.add(attributes + [fid, None, None, why])
                 return
-            add_crossing, add_piece = crossing_writer.add, piece_writer.add
+            add_crossing, add_piece = crossing_output.add, piece_output.add
             for c in crossings:
                 add_crossing(attributes + [fid, c.part, c.vertex, c.sheet_from, c.sheet_to, c.x_txt, c.y_txt],
-                             common.point(c.y, c.x))
+                             output.point(c.y, c.x))
             for piece in pieces:
-                add_piece(attributes + [fid, piece.part, piece.sheet, None], common.line(piece.points))
+                add_piece(attributes + [fid, piece.part, piece.sheet, None], output.line(piece.points))
 
         if not common.stream(programs.SHEETS, ["cross", "--scale", scale, "--vertex-numbers"], items(), answered,
                              feedback):
-            del crossing_sink, piece_sink, crossing_writer, piece_writer
-            common.discard_outputs(self, parameters, ["CROSSINGS", "PIECES"], context)
+            crossing_output.discard()
+            piece_output.discard()
             return {}
+        output.close_all(feedback, crossing_output, piece_output)
         if counts["failed"]:
             feedback.pushWarning(tr("failed_count").format(count=counts["failed"], total=counts["features"]))
-        styles.on_load(context, crossing_id, "crossings", crossing_names[5:7])
-        return {"CROSSINGS": crossing_id, "PIECES": piece_id}
+        styles.on_load(context, crossing_output.id, "crossings", crossing_names[5:7])
+        return {"CROSSINGS": crossing_output.id, "PIECES": piece_output.id}

@@ -10,7 +10,7 @@ from qgis.core import (QgsCoordinateReferenceSystem, QgsCoordinateTransform, Qgs
                        QgsSpatialIndex, QgsWkbTypes)
 from qgis.PyQt.QtCore import QVariant
 
-from . import common, programs, styles
+from . import common, output, programs, styles
 from .texts import tr
 
 MAX_SHEETS = 100000
@@ -156,14 +156,13 @@ class SheetIndexAlgorithm(common.NarozeAlgorithm):
                 sheets = [sheet for sheet in sheets if meets(sheet[2])]
             found.extend(sheets)
 
-        sink, dest_id = common.sink(self, parameters, "OUTPUT", context, fields, QgsWkbTypes.Polygon, crs)
-        writer = common.Writer(sink, fields)
+        writer = output.Output(self, parameters, "OUTPUT", context, fields, QgsWkbTypes.Polygon, crs)
         for n, (sheet, sheet_scale, frame) in enumerate(found):
             if feedback.isCanceled():
-                del sink, writer
-                common.discard_outputs(self, parameters, ["OUTPUT"], context)
+                writer.discard()
                 return {}
             writer.add([sheet, sheet_scale], QgsGeometry.fromRect(frame))
             feedback.setProgress(100.0 * n / max(1, len(found)))
-        styles.on_load(context, dest_id, "sheets", ["sheet"])
-        return {"OUTPUT": dest_id}
+        output.close_all(feedback, writer)
+        styles.on_load(context, writer.id, "sheets", ["sheet"])
+        return {"OUTPUT": writer.id}

@@ -1,12 +1,10 @@
-"""What the algorithms share: the scales, the CRSs of the index, the programs, the
-sinks and their styles."""
+"""What the algorithms share: the scales, the CRSs of the index, the programs,
+the fields and the reports."""
 
 import os
-import struct
 
-from qgis.core import (QgsFeature, QgsFeatureRequest, QgsFeatureSink, QgsField, QgsFields, QgsGeometry,
-                       QgsProcessingAlgorithm, QgsProcessingException, QgsProcessingFeatureSource,
-                       QgsProcessingUtils)
+from qgis.core import (QgsFeatureRequest, QgsField, QgsFields, QgsProcessingAlgorithm, QgsProcessingException,
+                       QgsProcessingFeatureSource, QgsProcessingUtils)
 from qgis.PyQt.QtGui import QIcon
 
 from . import programs, settings
@@ -127,14 +125,6 @@ def features(source, request=None):
                               QgsProcessingFeatureSource.FlagSkipGeometryValidityChecks)
 
 
-def discard_outputs(algorithm, parameters, names, context):
-    """Removes the files of outputs cut short by a cancel: no partial layer stays."""
-    for name in names:
-        path = algorithm.parameterAsOutputLayer(parameters, name, context).split("|")[0]
-        if path and os.path.isfile(path):
-            os.remove(path)
-
-
 def fields(*specs):
     """The fields of an output: (name, QVariant type) pairs."""
     result = QgsFields()
@@ -149,52 +139,6 @@ def with_input_fields(source_fields, own):
     Returns the fields and the names the plugin's fields got."""
     combined = QgsProcessingUtils.combineFields(source_fields, own)
     return combined, [combined.at(source_fields.count() + i).name() for i in range(own.count())]
-
-
-def sink(algorithm, parameters, name, context, output_fields, geometry_type, crs):
-    """An output's sink. Its rows may repeat an input's fid: the sink numbers them anew."""
-    result, dest_id = algorithm.parameterAsSink(parameters, name, context, output_fields, geometry_type, crs,
-                                                QgsFeatureSink.RegeneratePrimaryKey)
-    if result is None:
-        raise QgsProcessingException(algorithm.invalidSinkError(parameters, name))
-    return result, dest_id
-
-
-class Writer:
-    """Rows to a sink through one feature, refilled for each. A sink keeps a copy
-    of what it is given; a feature built anew for each row, or a list of them
-    handed over, costs more than the writing itself."""
-
-    def __init__(self, sink, fields):
-        self._add = sink.addFeature
-        self._row = QgsFeature(fields)
-
-    def add(self, attributes, geometry=None):
-        row = self._row
-        row.setAttributes(attributes)
-        if geometry is None:
-            row.clearGeometry()
-        else:
-            row.setGeometry(geometry)
-        self._add(row, QgsFeatureSink.FastInsert)
-
-
-_POINT = struct.Struct("<BIdd")
-
-
-def point(easting, northing):
-    """A point geometry; from its WKB, the cheapest way to build one from Python."""
-    geometry = QgsGeometry()
-    geometry.fromWkb(_POINT.pack(1, 1, easting, northing))
-    return geometry
-
-
-def line(points):
-    """A line geometry through (X, Y) points (X the northing, a QGIS point's y)."""
-    geometry = QgsGeometry()
-    geometry.fromWkb(struct.pack("<BII%dd" % (2 * len(points)), 1, 2, len(points),
-                                 *[v for x, y in points for v in (y, x)]))
-    return geometry
 
 
 def report(feedback, fid, why):

@@ -102,6 +102,10 @@ _TEXTS = {
                   "obiekt leży w dwóch strefach ({first} i {second})"),
     "outside_index": ("the feature lies outside the sheet index", "obiekt leży poza skorowidzem arkuszy"),
     "no_extent": ("Give an extent or a layer.", "Podaj zasięg lub warstwę."),
+    "no_spatial_index": ("The layer {path} could not be given a spatial index; QGIS can make one (Vector, "
+                         "Data Management Tools, Create Spatial Index).",
+                         "Warstwie {path} nie udało się nadać indeksu przestrzennego; QGIS może go utworzyć "
+                         "(Wektor, Narzędzia zarządzania danymi, Utwórz indeks przestrzenny)."),
     "failed_count": ("{count} of {total} features could not be answered; see the log and the field error.",
                      "{count} z {total} obiektów nie dało się obliczyć; zobacz dziennik i pole error."),
     "failed_rows": ("{count} of {total} rows failed; see the field error.",

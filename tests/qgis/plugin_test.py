@@ -965,6 +965,194 @@ class ModulesTest(unittest.TestCase):
         self.assertEqual([module for module in imports if reaches(module, module)], [])
 
 
+def unindexed_layer(path, geometries):
+    """A GeoPackage written by GDAL without a spatial index: one row a WKT (None:
+    no geometry)."""
+    from osgeo import gdal, ogr, osr
+    gdal.UseExceptions()
+    source = ogr.GetDriverByName("GPKG").CreateDataSource(path)
+    srs = osr.SpatialReference()
+    srs.ImportFromEPSG(2177)
+    layer = source.CreateLayer("rows", srs, ogr.wkbUnknown, ["SPATIAL_INDEX=NO"])
+    layer.StartTransaction()
+    for wkt in geometries:
+        feature = ogr.Feature(layer.GetLayerDefn())
+        if wkt is not None:
+            feature.SetGeometry(ogr.CreateGeometryFromWkt(wkt))
+        layer.CreateFeature(feature)
+    layer.CommitTransaction()
+    source = None
+    return path
+
+
+def indexed_by_gdal(path, copy):
+    """A copy of the GeoPackage with the index that GDAL builds."""
+    from osgeo import gdal
+    shutil.copyfile(path, copy)
+    source = gdal.OpenEx(copy, gdal.OF_VECTOR | gdal.OF_UPDATE)
+    layer = source.GetLayer(0)
+    source.ExecuteSQL(f"SELECT CreateSpatialIndex('{layer.GetName()}', '{layer.GetGeometryColumn()}')")
+    source = None
+    return copy
+
+
+class SpatialIndexTest(unittest.TestCase):
+    """Outputs to GeoPackage files are indexed by the plugin's own packer: the
+    same tables, triggers and extension row as GDAL writes, and a tree that SQLite
+    finds sound and that finds every row whose box meets a query's."""
+
+    def check_index(self, path, table="rows"):
+        import sqlite3
+        from osgeo import gdal, ogr
+        rtree = f"rtree_{table}_geom"
+        with sqlite3.connect(path) as db:
+            self.assertEqual(db.execute(f"SELECT rtreecheck('{rtree}')").fetchone()[0], "ok")
+            self.assertEqual(db.execute("PRAGMA integrity_check").fetchone()[0], "ok")
+            cells = {row[0]: row[1:] for row in db.execute(f'SELECT id, minx, maxx, miny, maxy FROM "{rtree}"')}
+        source = gdal.OpenEx(path, gdal.OF_VECTOR)
+        layer = source.GetLayer(0)
+        self.assertTrue(layer.TestCapability(ogr.OLCFastSpatialFilter), "GDAL sees no index")
+        boxes, geometries = {}, {}
+        for feature in layer:
+            geometry = feature.GetGeometryRef()
+            if geometry is not None and not geometry.IsEmpty():
+                minx, maxx, miny, maxy = geometry.GetEnvelope()
+                boxes[feature.GetFID()] = (minx, maxx, miny, maxy)
+                geometries[feature.GetFID()] = geometry.Clone()
+        self.assertEqual(set(cells), set(boxes), "the rows in the tree")
+        for fid, (minx, maxx, miny, maxy) in boxes.items():
+            low_x, high_x, low_y, high_y = cells[fid]
+            self.assertTrue(low_x <= minx and maxx <= high_x and low_y <= miny and maxy <= high_y, fid)
+            self.assertLess(max(minx - low_x, high_x - maxx, miny - low_y, high_y - maxy), 2.0, fid)
+        # Queries through GDAL's spatial filter, which takes the tree's rows that
+        # may meet the query and keeps those that do: boxes around rows, and boxes
+        # between them.
+        import random
+        rng = random.Random(20261218)
+        queries = [(box[0] - 1.0, box[2] - 1.0, box[1] + 1.0, box[3] + 1.0) for box in list(boxes.values())[::7]]
+        if boxes:
+            low_x = min(box[0] for box in boxes.values())
+            high_x = max(box[1] for box in boxes.values())
+            low_y = min(box[2] for box in boxes.values())
+            high_y = max(box[3] for box in boxes.values())
+            for _ in range(200):
+                x, y = rng.uniform(low_x, high_x), rng.uniform(low_y, high_y)
+                side = rng.choice([10.0, 300.0, 5000.0])
+                queries.append((x, y, x + side, y + side))
+        for query in queries:
+            layer.SetSpatialFilterRect(*query)
+            found = {feature.GetFID() for feature in layer}
+            low_x, low_y, high_x, high_y = query
+            rectangle = ogr.CreateGeometryFromWkt(f"POLYGON (({low_x} {low_y}, {high_x} {low_y}, {high_x} {high_y}, "
+                                                  f"{low_x} {high_y}, {low_x} {low_y}))")
+            self.assertEqual(found, {fid for fid, geometry in geometries.items() if geometry.Intersects(rectangle)},
+                             query)
+        return boxes
+
+    def schema(self, path):
+        import sqlite3
+        with sqlite3.connect(path) as db:
+            return (sorted(db.execute("SELECT type, name, tbl_name, sql FROM sqlite_master "
+                                      "WHERE name LIKE 'rtree%' OR name = 'gpkg_extensions'")),
+                    sorted(db.execute("SELECT * FROM gpkg_extensions")))
+
+    def test_packed_as_gdal_writes_an_index_at_every_depth(self):
+        from naroze import gpkg_index
+        import random
+        rng = random.Random(7)
+
+        def points(count):
+            return [f"POINT ({rng.uniform(6.4e6, 6.5e6)} {rng.uniform(5.7e6, 5.8e6)})" for _ in range(count)]
+        # 51 cells fill a node: one row, a full root leaf, two leaves, and levels above.
+        cases = {
+            "none": [], "one": points(1), "a full leaf": points(51), "two leaves": points(52),
+            "three levels": points(2700),
+            "lines, polygons and rows without a box": [
+                "LINESTRING (6430000 5816000, 6431000.5 5817000.25, 6432000 5816500)",
+                None, "POINT EMPTY", "LINESTRING EMPTY",
+                "POLYGON ((6430000 5816000, 6434000 5816000, 6434000 5819000, 6430000 5816000))",
+                "MULTILINESTRING ((6430000 5816000, 6431000 5817000), (6440000 5826000, 6441000 5827000))",
+                "POINT Z (6430100 5816100 12)", "LINESTRING ZM (6430000 5816000 1 2, 6430500 5816600 3 4)",
+                "POINT (-6430100.5 -5816100.25)", "POINT (0 0)"] + points(120),
+        }
+        for name, geometries in cases.items():
+            with self.subTest(name):
+                path = unindexed_layer(os.path.join(WORK, f"index {name}.gpkg"), geometries)
+                reference = indexed_by_gdal(path, os.path.join(WORK, f"index {name} by gdal.gpkg"))
+                self.assertTrue(gpkg_index.build(path))
+                self.assertEqual(self.schema(path), self.schema(reference))
+                self.assertEqual(len(self.check_index(path)), len(self.check_index(reference)))
+
+    def test_edits_after_the_packing_keep_the_index_sound(self):
+        from naroze import gpkg_index
+        from osgeo import gdal, ogr
+        path = unindexed_layer(os.path.join(WORK, "index edited.gpkg"),
+                               [f"POINT ({6.43e6 + 37.0 * k} {5.816e6 + 11.0 * (k % 97)})" for k in range(3000)])
+        self.assertTrue(gpkg_index.build(path))
+        source = gdal.OpenEx(path, gdal.OF_VECTOR | gdal.OF_UPDATE)
+        layer = source.GetLayer(0)
+        for k in range(200):
+            feature = ogr.Feature(layer.GetLayerDefn())
+            feature.SetGeometry(ogr.CreateGeometryFromWkt(f"LINESTRING ({6.5e6 + k} 5.9e6, {6.5e6 + k} 5.91e6)"))
+            layer.CreateFeature(feature)
+        for fid in range(1, 3000, 3):
+            layer.DeleteFeature(fid)
+        moved = layer.GetFeature(2)
+        moved.SetGeometry(ogr.CreateGeometryFromWkt("POINT (6600000 5950000)"))
+        layer.SetFeature(moved)
+        source = None
+        boxes = self.check_index(path)
+        self.assertEqual(len(boxes), 3000 - 1000 + 200)
+
+    def test_a_file_it_does_not_know_is_left_to_gdal_unchanged(self):
+        import sqlite3
+        from naroze import gpkg_index
+        with_two = unindexed_layer(os.path.join(WORK, "index two tables.gpkg"), ["POINT (1 2)"])
+        from osgeo import gdal, ogr
+        source = gdal.OpenEx(with_two, gdal.OF_VECTOR | gdal.OF_UPDATE)
+        source.CreateLayer("other", source.GetLayer(0).GetSpatialRef(), ogr.wkbPoint, ["SPATIAL_INDEX=NO"])
+        source = None
+        indexed = indexed_by_gdal(unindexed_layer(os.path.join(WORK, "index once.gpkg"), ["POINT (1 2)"]),
+                                  os.path.join(WORK, "index twice.gpkg"))
+        no_envelope = unindexed_layer(os.path.join(WORK, "index no envelope.gpkg"),
+                                      ["POINT (1 2)", "LINESTRING (1 2, 3 4)"])
+        with sqlite3.connect(no_envelope) as db:  # a line's blob without the box its header may leave out
+            blob = db.execute("SELECT geom FROM rows WHERE fid = 2").fetchone()[0]
+            db.execute("UPDATE rows SET geom = ? WHERE fid = 2", (blob[:3] + bytes([blob[3] & ~0x0E]) + blob[4:8]
+                                                                  + blob[40:],))
+        not_a_geopackage = os.path.join(WORK, "index not a geopackage.gpkg")
+        with open(not_a_geopackage, "w") as text:
+            text.write("fid,geom\n")
+        for path in (with_two, indexed, no_envelope, not_a_geopackage):
+            with self.subTest(os.path.basename(path)):
+                with open(path, "rb") as before:
+                    content = before.read()
+                self.assertFalse(gpkg_index.build(path))
+                with open(path, "rb") as after:
+                    self.assertEqual(after.read(), content)
+
+    def test_the_outputs_of_a_run_are_indexed_with_gdal_where_the_packer_declines(self):
+        from naroze import gpkg_index
+        from qgis.core import QgsFeatureSource
+        layer = read_layer(make_layer(os.path.join(WORK, "index input.gpkg"), LINES))
+        for packed in (True, False):
+            with self.subTest(packed=packed):
+                declined = gpkg_index.build
+                if not packed:
+                    gpkg_index.build = lambda path: False
+                try:
+                    crossings = os.path.join(WORK, f"index crossings {packed}.gpkg")
+                    pieces = os.path.join(WORK, f"index pieces {packed}.gpkg")
+                    run_algorithm("naroze:sheetcrossings", {"INPUT": layer, "SCALE": 3, "CROSSINGS": crossings,
+                                                            "PIECES": pieces})
+                finally:
+                    gpkg_index.build = declined
+                for path in (crossings, pieces):
+                    table = os.path.splitext(os.path.basename(path))[0]
+                    self.assertEqual(read_layer(path).hasSpatialIndex(), QgsFeatureSource.SpatialIndexPresent)
+                    self.check_index(path, table)
+
+
 class PictureTest(unittest.TestCase):
     def test_the_example_renders_offscreen(self):
         from qgis.core import QgsMapRendererParallelJob, QgsMapSettings, QgsRectangle

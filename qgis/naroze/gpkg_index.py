@@ -1,0 +1,233 @@
+"""The R-tree spatial index of a GeoPackage layer written without one, packed
+whole.
+
+GDAL indexes a layer as it is closed, inserting its rows into SQLite's R-tree
+one by one, which costs more than writing them. Here the rows' boxes are packed
+into full nodes by sort-tile-recursive (slices across by the boxes' centres,
+each sorted along), the leaves by SQLite's own sort, which keeps to its cache
+and spills to disk, and the few levels above in memory. The file then holds what
+GDAL writes for an index: the R-tree's tables, the triggers that keep it
+current, and its row in gpkg_extensions."""
+
+import math
+import sqlite3
+import struct
+
+_MOST_CELLS = 51  # SQLite's R-tree holds at most 51 cells a node
+_CELL_BYTES = 24  # a cell of a 2-dimensional tree: its 64-bit id, then 4 32-bit floats
+# A box's coordinates are 32-bit floats in the tree. A coordinate moved outwards by
+# this part of itself and then rounded to the nearest 32-bit float stays outside
+# the box, so the tree's box holds the row's.
+_WIDEN = 2.0 ** -23
+
+_EXTENSIONS_TABLE = ("CREATE TABLE gpkg_extensions (table_name TEXT,column_name TEXT,extension_name TEXT NOT NULL,"
+                     "definition TEXT NOT NULL,scope TEXT NOT NULL,"
+                     "CONSTRAINT ge_tce UNIQUE (table_name, column_name, extension_name))")
+_EXTENSION = ("gpkg_rtree_index", "http://www.geopackage.org/spec120/#extension_rtree", "write-only")
+
+# The GeoPackage's R-tree triggers, as GDAL writes them: {t} the table, {c} its
+# geometry column, {i} its key, {r} the R-tree, {n} the triggers' common name.
+_INSERT = ('INSERT OR REPLACE INTO {r} VALUES (NEW.{i},ST_MinX(NEW.{c}), ST_MaxX(NEW.{c}),'
+           'ST_MinY(NEW.{c}), ST_MaxY(NEW.{c}));')
+_TRIGGERS = (
+    'CREATE TRIGGER "{n}_insert" AFTER INSERT ON {t} WHEN (new.{c} NOT NULL AND NOT ST_IsEmpty(NEW.{c})) '
+    'BEGIN ' + _INSERT + ' END',
+    'CREATE TRIGGER "{n}_update1" AFTER UPDATE OF {c} ON {t} WHEN OLD.{i} = NEW.{i} AND '
+    '(NEW.{c} NOTNULL AND NOT ST_IsEmpty(NEW.{c})) BEGIN ' + _INSERT + ' END',
+    'CREATE TRIGGER "{n}_update2" AFTER UPDATE OF {c} ON {t} WHEN OLD.{i} = NEW.{i} AND '
+    '(NEW.{c} ISNULL OR ST_IsEmpty(NEW.{c})) BEGIN DELETE FROM {r} WHERE id = OLD.{i}; END',
+    'CREATE TRIGGER "{n}_update3" AFTER UPDATE ON {t} WHEN OLD.{i} != NEW.{i} AND '
+    '(NEW.{c} NOTNULL AND NOT ST_IsEmpty(NEW.{c})) BEGIN DELETE FROM {r} WHERE id = OLD.{i}; ' + _INSERT + ' END',
+    'CREATE TRIGGER "{n}_update4" AFTER UPDATE ON {t} WHEN OLD.{i} != NEW.{i} AND '
+    '(NEW.{c} ISNULL OR ST_IsEmpty(NEW.{c})) BEGIN DELETE FROM {r} WHERE id IN (OLD.{i}, NEW.{i}); END',
+    'CREATE TRIGGER "{n}_delete" AFTER DELETE ON {t} WHEN old.{c} NOT NULL '
+    'BEGIN DELETE FROM {r} WHERE id = OLD.{i}; END',
+)
+
+
+class Unsupported(Exception):
+    """A file this packer does not index: GDAL is to do it."""
+
+
+def build(path):
+    """Indexes the one feature table of the GeoPackage at `path`, written without
+    an index. True once the index is there; False, the file unchanged, where the
+    file is not such a GeoPackage, a row's box cannot be read from its header or
+    point, or SQLite has no R-tree: GDAL is then to build it."""
+    try:
+        connection = sqlite3.connect(path, isolation_level=None)
+    except sqlite3.Error:
+        return False
+    try:
+        connection.execute("BEGIN IMMEDIATE")
+        try:
+            _build(connection)
+        except (sqlite3.Error, Unsupported, struct.error, OverflowError):
+            try:
+                connection.execute("ROLLBACK")
+            except sqlite3.Error:
+                pass  # SQLite ended the transaction itself
+            return False
+        connection.execute("COMMIT")
+        return True
+    except sqlite3.Error:
+        return False
+    finally:
+        connection.close()
+
+
+def _quoted(name):
+    return '"' + name.replace('"', '""') + '"'
+
+
+def _build(connection):
+    tables = connection.execute("SELECT table_name, column_name FROM gpkg_geometry_columns").fetchall()
+    if len(tables) != 1:
+        raise Unsupported()
+    table, column = tables[0]
+    keys = [row[1] for row in connection.execute("PRAGMA table_info(%s)" % _quoted(table)) if row[5] == 1]
+    if len(keys) != 1:
+        raise Unsupported()
+    if connection.execute("SELECT count(*) FROM sqlite_master WHERE name = 'gpkg_extensions'").fetchone()[0]:
+        if connection.execute("SELECT count(*) FROM gpkg_extensions WHERE lower(table_name) = lower(?) "
+                              "AND extension_name = ?", (table, _EXTENSION[0])).fetchone()[0]:
+            raise Unsupported()  # indexed already
+    else:
+        connection.execute(_EXTENSIONS_TABLE)
+    name = "rtree_%s_%s" % (table, column)
+    rtree = _quoted(name)
+    connection.execute("CREATE VIRTUAL TABLE %s USING rtree(id, minx, maxx, miny, maxy)" % rtree)
+    nodes = _Nodes(connection, name)
+    leaves = nodes.leaves(_boxes(connection, _quoted(table), _quoted(column), _quoted(keys[0])))
+    nodes.above(leaves)
+    names = {"t": _quoted(table), "c": _quoted(column), "i": _quoted(keys[0]), "r": rtree,
+             "n": name.replace('"', '""')}
+    for trigger in _TRIGGERS:
+        connection.execute(trigger.format(**names))
+    connection.execute("INSERT INTO gpkg_extensions VALUES (?, ?, ?, ?, ?)", (table, column) + _EXTENSION)
+
+
+def _boxes(connection, table, column, key):
+    """(key, minx, maxx, miny, maxy) of each row with a geometry that is not
+    empty: the box of the geometry's header, or its point. Raises Unsupported
+    for another geometry without a box in its header."""
+    unpack = struct.unpack_from
+    for row_id, blob in connection.execute("SELECT %s, %s FROM %s WHERE %s IS NOT NULL" % (key, column, table, column)):
+        if not isinstance(blob, bytes) or len(blob) < 8 or blob[:2] != b"GP":
+            raise Unsupported()
+        flags = blob[3]
+        if flags & 0x10:
+            continue  # an empty geometry is not indexed
+        envelope = (flags >> 1) & 7  # 1 to 4: minx maxx miny maxy first, then any Z and M ranges
+        if flags & 0x20 or envelope > 4 or (not envelope and len(blob) < 29):
+            raise Unsupported()  # an extended geometry, or an envelope of another kind
+        if envelope:
+            yield (row_id,) + unpack("<4d" if flags & 1 else ">4d", blob, 8)
+        else:
+            order = "<" if blob[8] == 1 else ">"
+            if (unpack(order + "I", blob, 9)[0] & 0x0FFFFFFF) % 1000 != 1:
+                raise Unsupported()  # not a point
+            x, y = unpack(order + "2d", blob, 13)
+            if x == x and y == y:  # else an empty point
+                yield row_id, x, x, y, y
+
+
+def _box(cells):
+    return (min(cell[1] for cell in cells), max(cell[2] for cell in cells),
+            min(cell[3] for cell in cells), max(cell[4] for cell in cells))
+
+
+def _tiles(entries, per_node):
+    """Entries (id, minx, maxx, miny, maxy) in groups of per_node at most, by
+    sort-tile-recursive: slices across by their centres' X, each sorted along by Y."""
+    count = -(-len(entries) // per_node)
+    per_slice = math.ceil(math.sqrt(count)) * per_node
+    entries = sorted(entries, key=lambda entry: entry[1] + entry[2])
+    for start in range(0, len(entries), per_slice):
+        part = sorted(entries[start:start + per_slice], key=lambda entry: entry[3] + entry[4])
+        for first in range(0, len(part), per_node):
+            yield part[first:first + per_node]
+
+
+class _Nodes:
+    """The R-tree's nodes as they are written: node 1 is the root, the others are
+    numbered from 2 as they come."""
+
+    def __init__(self, connection, name):
+        self.connection = connection
+        self.node_table = _quoted(name + "_node")
+        self.rowid_table = _quoted(name + "_rowid")
+        self.parent_table = _quoted(name + "_parent")
+        self.size = connection.execute("SELECT length(data) FROM %s WHERE nodeno = 1" % self.node_table).fetchone()[0]
+        self.per_node = min(_MOST_CELLS, (self.size - 4) // _CELL_BYTES)
+        if self.per_node < 2:
+            raise Unsupported()
+        self.next = 2
+
+    def write(self, number, depth, cells):
+        data = struct.pack(">HH" + "q4f" * len(cells), depth, len(cells), *[v for cell in cells for v in cell])
+        self.connection.execute("INSERT OR REPLACE INTO %s VALUES (?, ?)" % self.node_table,
+                                (number, data + bytes(self.size - len(data))))
+
+    def leaves(self, boxes):
+        """Writes the leaves. The rows' boxes go to tables of the connection's
+        own, where SQLite sorts them in its cache and spills to disk beyond it.
+        Each coordinate is moved outwards (_WIDEN) on the way. Returns the
+        leaves' numbers and boxes."""
+        run = self.connection.execute
+        run("PRAGMA temp.cache_size = -65536")
+        run("CREATE TEMP TABLE naroze_boxes (id INTEGER, minx REAL, maxx REAL, miny REAL, maxy REAL)")
+        self.connection.executemany("INSERT INTO temp.naroze_boxes VALUES (?, ?, ?, ?, ?)", boxes)
+        count = run("SELECT count(*) FROM temp.naroze_boxes").fetchone()[0]
+        per_slice = math.ceil(math.sqrt(-(-count // self.per_node))) * self.per_node
+        run("CREATE TEMP TABLE naroze_tiled (place INTEGER PRIMARY KEY, id INTEGER, minx REAL, maxx REAL,"
+            " miny REAL, maxy REAL)")
+        run("INSERT INTO temp.naroze_tiled SELECT NULL, id, minx - abs(minx) * ?1, maxx + abs(maxx) * ?1,"
+            " miny - abs(miny) * ?1, maxy + abs(maxy) * ?1 FROM (SELECT *, (row_number() OVER"
+            " (ORDER BY minx + maxx) - 1) / ?2 AS tile FROM temp.naroze_boxes) ORDER BY tile, miny + maxy",
+            (_WIDEN, per_slice))
+        run("DROP TABLE temp.naroze_boxes")
+        run("INSERT INTO %s SELECT id, ? + (place - 1) / ? FROM temp.naroze_tiled" % self.rowid_table,
+            (self.next, self.per_node))
+        leaves, cells = [], []
+        for cell in run("SELECT id, minx, maxx, miny, maxy FROM temp.naroze_tiled ORDER BY place"):
+            cells.append(cell)
+            if len(cells) == self.per_node:
+                leaves.append(self._leaf(cells))
+                cells = []
+        if cells:
+            leaves.append(self._leaf(cells))
+        run("DROP TABLE temp.naroze_tiled")
+        return leaves
+
+    def _leaf(self, cells):
+        number = self.next
+        self.next += 1
+        self.write(number, 0, cells)
+        return (number,) + _box(cells)
+
+    def above(self, level):
+        """Writes the levels above the leaves, up to the root."""
+        if len(level) <= 1:
+            if level:  # one leaf: it is the root
+                self.connection.execute("DELETE FROM %s WHERE nodeno = 1" % self.node_table)
+                self.connection.execute("UPDATE %s SET nodeno = 1 WHERE nodeno = ?" % self.node_table, (level[0][0],))
+                self.connection.execute("UPDATE %s SET nodeno = 1" % self.rowid_table)
+            return
+        depth = 1
+        while len(level) > self.per_node:
+            parents = []
+            for cells in _tiles(level, self.per_node):
+                number = self.next
+                self.next += 1
+                self._parent_of(number, 0, cells)
+                parents.append((number,) + _box(cells))
+            level = parents
+            depth += 1
+        self._parent_of(1, depth, level)
+
+    def _parent_of(self, number, depth, cells):
+        """Writes an inner node; only the root's (node 1's) depth is read."""
+        self.write(number, depth, cells)
+        self.connection.executemany("INSERT INTO %s VALUES (?, ?)" % self.parent_table,
+                                    [(cell[0], number) for cell in cells])
