@@ -175,7 +175,7 @@ class _Nodes:
         Each coordinate is moved outwards (_WIDEN) on the way. Returns the
         leaves' numbers and boxes."""
         run = self.connection.execute
-        run("PRAGMA temp.cache_size = -65536")
+        run("PRAGMA temp.cache_size = -16384")
         run("CREATE TEMP TABLE naroze_boxes (id INTEGER, minx REAL, maxx REAL, miny REAL, maxy REAL)")
         self.connection.executemany("INSERT INTO temp.naroze_boxes VALUES (?, ?, ?, ?, ?)", boxes)
         count = run("SELECT count(*) FROM temp.naroze_boxes").fetchone()[0]
