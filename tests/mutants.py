@@ -29,6 +29,7 @@ PAGE = "page"
 # The QGIS plugin's mutants run the plugin's tests named after "qgis:" (ctest -L qgis).
 QGIS_PROGRAMS = "qgis:ProgramsTest"
 QGIS_SYSTEM = "qgis:SystemProgramsTest"
+QGIS_INDEX = "qgis:SpatialIndexTest"
 
 # (name, file, the text as it is, the text of the mutant, the tests left out, or "qgis:" and the tests run)
 MUTANTS = [
@@ -102,6 +103,18 @@ MUTANTS = [
      "settings.configured(name) or settings.system_program(name)", "settings.configured(name)", QGIS_SYSTEM),
     ("a relative folder of system programs taken", "qgis/naroze/settings.py",
      'if os.path.isabs(folder) else ""', 'if folder else ""', QGIS_SYSTEM),
+    # The packed spatial index of a GeoPackage output.
+    ("a box rounded to the nearest 32-bit float", "qgis/naroze/gpkg_index.py",
+     "_WIDEN = 2.0 ** -23", "_WIDEN = 0.0", QGIS_INDEX),
+    ("the root one level short", "qgis/naroze/gpkg_index.py",
+     "        self._parent_of(1, depth, level)", "        self._parent_of(1, depth - 1, level)", QGIS_INDEX),
+    ("a leaf's rows given the next leaf", "qgis/naroze/gpkg_index.py",
+     "rowids += [(cell[0], number) for cell in cells]", "rowids += [(cell[0], number + 1) for cell in cells]",
+     QGIS_INDEX),
+    ("the last rows short of a statement lost", "qgis/naroze/gpkg_index.py",
+     "            if batch:\n", "            if False:\n", QGIS_INDEX),
+    ("an empty geometry indexed", "qgis/naroze/gpkg_index.py",
+     "            continue  # an empty geometry is not indexed", "            pass", QGIS_INDEX),
 ]
 
 

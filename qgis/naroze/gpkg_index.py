@@ -4,11 +4,13 @@ whole.
 GDAL indexes a layer as it is closed, inserting its rows into SQLite's R-tree
 one by one, which costs more than writing them. Here the rows' boxes are packed
 into full nodes by sort-tile-recursive (slices across by the boxes' centres,
-each sorted along), the leaves by SQLite's own sort, which keeps to its cache
-and spills to disk, and the few levels above in memory. The file then holds what
+each sorted along): the leaves' slices by SQLite's own sort, which keeps to its
+cache and spills to disk, one slice at a time in memory, and the few levels
+above in memory. The file then holds what
 GDAL writes for an index: the R-tree's tables, the triggers that keep it
 current, and its row in gpkg_extensions."""
 
+import itertools
 import math
 import sqlite3
 import struct
@@ -132,6 +134,22 @@ def _boxes(connection, table, column, key):
                 yield row_id, x, x, y, y
 
 
+_ROWS_A_STATEMENT = 100  # a statement's step, not its values, is what costs from Python
+
+
+def _insert_rows(connection, table, width, rows):
+    """Inserts rows of `width` values, many a statement."""
+    many = "INSERT INTO %s VALUES %s" % (table, ", ".join(["(%s)" % ", ".join("?" * width)] * _ROWS_A_STATEMENT))
+    rows = iter(rows)
+    while True:
+        batch = list(itertools.islice(rows, _ROWS_A_STATEMENT))
+        if len(batch) < _ROWS_A_STATEMENT:
+            if batch:
+                connection.executemany("INSERT INTO %s VALUES (%s)" % (table, ", ".join("?" * width)), batch)
+            return
+        connection.execute(many, [value for row in batch for value in row])
+
+
 def _box(cells):
     return (min(cell[1] for cell in cells), max(cell[2] for cell in cells),
             min(cell[3] for cell in cells), max(cell[4] for cell in cells))
@@ -170,41 +188,41 @@ class _Nodes:
                                 (number, data + bytes(self.size - len(data))))
 
     def leaves(self, boxes):
-        """Writes the leaves. The rows' boxes go to tables of the connection's
-        own, where SQLite sorts them in its cache and spills to disk beyond it.
-        Each coordinate is moved outwards (_WIDEN) on the way. Returns the
-        leaves' numbers and boxes."""
+        """Writes the leaves. The rows' boxes go to a table of the connection's
+        own, which SQLite sorts across within its cache, spilling to disk beyond
+        it; each slice is then sorted along here, and cut into leaves. Each
+        coordinate is moved outwards (_WIDEN) on the way. Returns the leaves'
+        numbers and boxes."""
         run = self.connection.execute
         run("PRAGMA temp.cache_size = -16384")
         run("CREATE TEMP TABLE naroze_boxes (id INTEGER, minx REAL, maxx REAL, miny REAL, maxy REAL)")
-        self.connection.executemany("INSERT INTO temp.naroze_boxes VALUES (?, ?, ?, ?, ?)", boxes)
+        _insert_rows(self.connection, "temp.naroze_boxes", 5, boxes)
         count = run("SELECT count(*) FROM temp.naroze_boxes").fetchone()[0]
         per_slice = math.ceil(math.sqrt(-(-count // self.per_node))) * self.per_node
-        run("CREATE TEMP TABLE naroze_tiled (place INTEGER PRIMARY KEY, id INTEGER, minx REAL, maxx REAL,"
-            " miny REAL, maxy REAL)")
-        run("INSERT INTO temp.naroze_tiled SELECT NULL, id, minx - abs(minx) * ?1, maxx + abs(maxx) * ?1,"
-            " miny - abs(miny) * ?1, maxy + abs(maxy) * ?1 FROM (SELECT *, (row_number() OVER"
-            " (ORDER BY minx + maxx) - 1) / ?2 AS tile FROM temp.naroze_boxes) ORDER BY tile, miny + maxy",
-            (_WIDEN, per_slice))
+        leaves, part = [], []
+        for cell in run("SELECT id, minx - abs(minx) * ?1, maxx + abs(maxx) * ?1, miny - abs(miny) * ?1,"
+                        " maxy + abs(maxy) * ?1 FROM temp.naroze_boxes ORDER BY minx + maxx", (_WIDEN,)):
+            part.append(cell)
+            if len(part) == per_slice:
+                leaves += self._leaves_of(part)
+                part = []
+        if part:
+            leaves += self._leaves_of(part)
         run("DROP TABLE temp.naroze_boxes")
-        run("INSERT INTO %s SELECT id, ? + (place - 1) / ? FROM temp.naroze_tiled" % self.rowid_table,
-            (self.next, self.per_node))
-        leaves, cells = [], []
-        for cell in run("SELECT id, minx, maxx, miny, maxy FROM temp.naroze_tiled ORDER BY place"):
-            cells.append(cell)
-            if len(cells) == self.per_node:
-                leaves.append(self._leaf(cells))
-                cells = []
-        if cells:
-            leaves.append(self._leaf(cells))
-        run("DROP TABLE temp.naroze_tiled")
         return leaves
 
-    def _leaf(self, cells):
-        number = self.next
-        self.next += 1
-        self.write(number, 0, cells)
-        return (number,) + _box(cells)
+    def _leaves_of(self, part):
+        part.sort(key=lambda cell: cell[3] + cell[4])
+        made, rowids = [], []
+        for first in range(0, len(part), self.per_node):
+            cells = part[first:first + self.per_node]
+            number = self.next
+            self.next += 1
+            self.write(number, 0, cells)
+            rowids += [(cell[0], number) for cell in cells]
+            made.append((number,) + _box(cells))
+        _insert_rows(self.connection, self.rowid_table, 2, rowids)
+        return made
 
     def above(self, level):
         """Writes the levels above the leaves, up to the root."""
