@@ -114,7 +114,9 @@ def _boxes(connection, table, column, key):
     empty: the box of the geometry's header, or its point. Raises Unsupported
     for another geometry without a box in its header."""
     unpack = struct.unpack_from
-    for row_id, blob in connection.execute("SELECT %s, %s FROM %s WHERE %s IS NOT NULL" % (key, column, table, column)):
+    # The header and its box, or a point: 40 bytes at most are read.
+    for row_id, blob in connection.execute("SELECT %s, substr(%s, 1, 40) FROM %s WHERE %s IS NOT NULL"
+                                           % (key, column, table, column)):
         if not isinstance(blob, bytes) or len(blob) < 8 or blob[:2] != b"GP":
             raise Unsupported()
         flags = blob[3]

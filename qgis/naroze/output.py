@@ -87,9 +87,17 @@ def point(easting, northing):
     return geometry
 
 
+_LINES = {}  # the WKB forms of the short lines, most pieces
+
+
 def line(points):
     """A line geometry through (X, Y) points (X the northing, a QGIS point's y)."""
+    count = len(points)
+    form = _LINES.get(count)
+    if form is None:
+        form = struct.Struct("<BII%dd" % (2 * count))
+        if count <= 64:
+            _LINES[count] = form
     geometry = QgsGeometry()
-    geometry.fromWkb(struct.pack("<BII%dd" % (2 * len(points)), 1, 2, len(points),
-                                 *[v for x, y in points for v in (y, x)]))
+    geometry.fromWkb(form.pack(1, 2, count, *[v for x, y in points for v in (y, x)]))
     return geometry
