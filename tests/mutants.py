@@ -103,6 +103,10 @@ MUTANTS = [
      "settings.configured(name) or settings.system_program(name)", "settings.configured(name)", QGIS_SYSTEM),
     ("a relative folder of system programs taken", "qgis/naroze/settings.py",
      'if os.path.isabs(folder) else ""', 'if folder else ""', QGIS_SYSTEM),
+    # The walk of a part's answer into pieces.
+    ("a repeated vertex kept twice in a piece", "qgis/naroze/walk.py",
+     "repeats = any(map(operator.eq, vertices, itertools.islice(vertices, 1, None)))", "repeats = False",
+     "qgis:CrossingsTest PolygonsTest"),
     # The packed spatial index of a GeoPackage output.
     ("a box rounded to the nearest 32-bit float", "qgis/naroze/gpkg_index.py",
      "_WIDEN = 2.0 ** -23", "_WIDEN = 0.0", QGIS_INDEX),

@@ -5,7 +5,9 @@ each, answered with the sheets and crossings and where each crossing lies
 Vertices are (X, Y) pairs of doubles: X the northing, Y the easting, as the
 programs take them (a QGIS point's y and x)."""
 
+import itertools
 import math
+import operator
 from collections import namedtuple
 
 Crossing = namedtuple("Crossing", "part vertex sheet_from sheet_to x y x_txt y_txt")
@@ -53,12 +55,16 @@ def walk_answer(part, vertices, answer):
         raise ValueError(answer)
     crossings, pieces = [], []
     sheet, points, done = fields[0], [vertices[0]], 0
+    repeats = any(map(operator.eq, vertices, itertools.islice(vertices, 1, None)))  # else whole runs are copied
 
     def through(last):
         # The vertices after `done` up to `last` that end a segment of positive length.
-        for j in range(done + 1, last + 1):
-            if vertices[j] != vertices[j - 1]:
-                points.append(vertices[j])
+        if repeats:
+            for j in range(done + 1, last + 1):
+                if vertices[j] != vertices[j - 1]:
+                    points.append(vertices[j])
+        else:
+            points.extend(vertices[done + 1:last + 1])
         return max(done, last)
 
     for k in range(1, len(fields), 4):

@@ -379,6 +379,11 @@ def check_pieces(test, pieces, features, fids, parts_of=lambda parts: parts):
                     test.assertEqual(first[-1], second[0])
                     test.assertAlmostEqual(first[-1][0], float(crossing[4]), delta=0.005)
                     test.assertAlmostEqual(first[-1][1], float(crossing[5]), delta=0.005)
+                # Between the crossings, the part's own vertices in order, a repeated one once.
+                joined = on_part[0] + [point for piece in on_part[1:] for point in piece[1:]]
+                test.assertFalse(any(a == b for a, b in zip(joined, joined[1:])), joined)
+                own_vertices = [v for i, v in enumerate(vertices) if i == 0 or v != vertices[i - 1]]
+                test.assertEqual([point for point in joined if point in own_vertices], own_vertices)
 
 
 class PolygonsTest(unittest.TestCase):
