@@ -103,6 +103,9 @@ MUTANTS = [
      "settings.configured(name) or settings.system_program(name)", "settings.configured(name)", QGIS_SYSTEM),
     ("a relative folder of system programs taken", "qgis/naroze/settings.py",
      'if os.path.isabs(folder) else ""', 'if folder else ""', QGIS_SYSTEM),
+    # A part's vertices from its WKB.
+    ("an ISO M read as a plain point", "qgis/naroze/wkb.py",
+     "{1: 1, 2: 1, 3: 2}", "{1: 1, 2: 0, 3: 2}", "qgis:WkbTest"),
     # The walk of a part's answer into pieces.
     ("a repeated vertex kept twice in a piece", "qgis/naroze/walk.py",
      "repeats = any(map(operator.eq, vertices, itertools.islice(vertices, 1, None)))", "repeats = False",

@@ -4,7 +4,7 @@ from qgis.core import (QgsProcessing, QgsProcessingException, QgsProcessingParam
                        QgsProcessingParameterFeatureSink, QgsProcessingParameterFeatureSource, QgsWkbTypes)
 from qgis.PyQt.QtCore import QVariant
 
-from . import common, output, programs, styles, walk
+from . import common, output, programs, styles, walk, wkb
 from .texts import part_error, tr
 
 
@@ -13,15 +13,12 @@ def _parts(geometry):
     another kind: a line's parts, or a polygon's rings (polygon by polygon, the
     exterior ring then its interior rings), each a closed line. The northing is a
     QGIS point's y, the easting its x."""
-    kind = geometry.type()
-    if kind == QgsWkbTypes.LineGeometry:
-        lines = geometry.asMultiPolyline() if geometry.isMultipart() else [geometry.asPolyline()]
-    elif kind == QgsWkbTypes.PolygonGeometry:
-        polygons = geometry.asMultiPolygon() if geometry.isMultipart() else [geometry.asPolygon()]
-        lines = [ring for polygon in polygons for ring in polygon]
-    else:
+    if geometry.type() not in (QgsWkbTypes.LineGeometry, QgsWkbTypes.PolygonGeometry):
         return None
-    return [[(point.y(), point.x()) for point in line] for line in lines]
+    try:
+        return wkb.lines(bytes(geometry.asWkb()))
+    except ValueError:
+        return None
 
 
 def _geometry_fault(geometry):

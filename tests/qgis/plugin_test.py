@@ -354,6 +354,67 @@ class CrossingsTest(unittest.TestCase):
         check_pieces(self, piece_rows(self.pieces_path), LINES, self.fids)
 
 
+class WkbTest(unittest.TestCase):
+    """A part's vertices are read from the geometry's WKB: every form QGIS may hand
+    over gives the plain lines' crossings and pieces."""
+
+    def test_z_and_m_give_the_crossings_and_pieces_of_the_plain_lines(self):
+        from qgis.core import QgsFeature, QgsField, QgsGeometry, QgsVectorLayer
+        from qgis.PyQt.QtCore import QVariant
+
+        def run(kind, suffix):
+            layer = QgsVectorLayer(f"{kind}?crs={CRS}", kind, "memory")
+            layer.dataProvider().addAttributes([QgsField("name", QVariant.String)])
+            layer.updateFields()
+            features = []
+            for key, parts in LINES.items():
+                feature = QgsFeature(layer.fields())
+                feature.setAttributes([f"line {key}"])
+                extra = " ".join(["7.5"] * len(suffix))  # a Z, an M, or both
+                text = ", ".join("(%s)" % ", ".join(f"{y!r} {x!r} {extra}".strip() for x, y in part) for part in parts)
+                feature.setGeometry(QgsGeometry.fromWkt(f"MULTILINESTRING{' ' + suffix if suffix else ''} ({text})"))
+                self.assertFalse(feature.geometry().isNull(), kind)
+                features.append(feature)
+            layer.dataProvider().addFeatures(features)
+            self.assertEqual(layer.featureCount(), len(LINES), kind)
+            names = {feature.id(): feature["name"] for feature in layer.getFeatures()}
+            result = run_algorithm("naroze:sheetcrossings", {"INPUT": layer, "SCALE": 3, "CROSSINGS": "memory:",
+                                                             "PIECES": "memory:"})
+            crossings = {names[fid]: rows for fid, rows in crossing_rows(result["CROSSINGS"]).items()}
+            pieces = {names[fid]: rows for fid, rows in piece_rows(result["PIECES"]).items()}
+            return crossings, pieces
+        plain = run("MultiLineString", "")
+        self.assertGreater(sum(len(rows) for rows in plain[0].values()), 10)
+        for kind, suffix in (("MultiLineStringZ", "Z"), ("MultiLineStringM", "M"), ("MultiLineStringZM", "ZM")):
+            with self.subTest(kind):
+                self.assertEqual(run(kind, suffix), plain)
+
+    def test_wkb_forms(self):
+        import struct
+        from naroze import wkb
+        line = [(5816000.25, 6430000.5), (5817500.0, 6431000.125)]
+
+        def points(order, vertices, extra=0):
+            return b"".join(struct.pack(order + "%dd" % (2 + extra), y, x, *([1.0] * extra)) for x, y in vertices)
+        big_line = b"\x00" + struct.pack(">II", 2, 2) + points(">", line)
+        ring = line + [(5816000.25, 6431000.0), line[0]]
+        little_polygon_z = b"\x01" + struct.pack("<III", 1003, 1, 4) + points("<", ring, 1)
+        multi = b"\x01" + struct.pack("<II", 6, 2) + little_polygon_z + b"\x01" + struct.pack("<III", 3, 1, 4) \
+            + points("<", ring)
+        extended_m = b"\x01" + struct.pack("<II", 0x40000002, 2) + points("<", line, 1)
+        cases = [(big_line, [line]), (little_polygon_z, [ring]), (multi, [ring, ring]), (extended_m, [line])]
+        for data, lines in cases:
+            with self.subTest(data=data[:9]):
+                self.assertEqual(wkb.lines(data), lines)
+        point = b"\x01" + struct.pack("<Idd", 1, 1.0, 2.0)
+        with_srid = b"\x01" + struct.pack("<III", 0x20000002, 2177, 2) + points("<", line)
+        multi_point = b"\x01" + struct.pack("<II", 4, 1) + point
+        for bad in (point, with_srid, multi_point, big_line[:-3], multi[:30]):
+            with self.subTest(bad=bad[:9]):
+                with self.assertRaises(ValueError):
+                    wkb.lines(bad)
+
+
 def check_pieces(test, pieces, features, fids, parts_of=lambda parts: parts):
     """Each feature's pieces: on the sheets of expected_walk, from its first vertex to
     its last, each ending where the next begins, at a crossing's digits or at a vertex."""
