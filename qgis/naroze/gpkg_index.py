@@ -6,14 +6,16 @@ one by one, which costs more than writing them. Here the rows' boxes are packed
 into full nodes by sort-tile-recursive (slices across by the boxes' centres,
 each sorted along): the leaves' slices by SQLite's own sort, which keeps to its
 cache and spills to disk, one slice at a time in memory, and the few levels
-above in memory. The file then holds what
-GDAL writes for an index: the R-tree's tables, the triggers that keep it
-current, and its row in gpkg_extensions."""
+above in memory. The file then holds what GDAL writes for an index: the
+R-tree's tables, the triggers that keep it current, and its row in
+gpkg_extensions."""
 
 import itertools
 import math
 import sqlite3
 import struct
+
+from . import wkb
 
 _MOST_CELLS = 51  # SQLite's R-tree holds at most 51 cells a node
 _CELL_BYTES = 24  # a cell of a 2-dimensional tree: its 64-bit id, then 4 32-bit floats
@@ -64,7 +66,7 @@ def build(path):
         connection.execute("BEGIN IMMEDIATE")
         try:
             _build(connection)
-        except (sqlite3.Error, Unsupported, struct.error, OverflowError):
+        except (sqlite3.Error, Unsupported, ValueError, struct.error, OverflowError):
             try:
                 connection.execute("ROLLBACK")
             except sqlite3.Error:
@@ -97,13 +99,11 @@ def _build(connection):
     else:
         connection.execute(_EXTENSIONS_TABLE)
     name = "rtree_%s_%s" % (table, column)
-    rtree = _quoted(name)
-    connection.execute("CREATE VIRTUAL TABLE %s USING rtree(id, minx, maxx, miny, maxy)" % rtree)
-    nodes = _Nodes(connection, name)
-    leaves = nodes.leaves(_boxes(connection, _quoted(table), _quoted(column), _quoted(keys[0])))
-    nodes.above(leaves)
-    names = {"t": _quoted(table), "c": _quoted(column), "i": _quoted(keys[0]), "r": rtree,
+    names = {"t": _quoted(table), "c": _quoted(column), "i": _quoted(keys[0]), "r": _quoted(name),
              "n": name.replace('"', '""')}
+    connection.execute("CREATE VIRTUAL TABLE {r} USING rtree(id, minx, maxx, miny, maxy)".format(**names))
+    nodes = _Nodes(connection, name)
+    nodes.above(nodes.leaves(_boxes(connection, names["t"], names["c"], names["i"])))
     for trigger in _TRIGGERS:
         connection.execute(trigger.format(**names))
     connection.execute("INSERT INTO gpkg_extensions VALUES (?, ?, ?, ?, ?)", (table, column) + _EXTENSION)
@@ -129,8 +129,8 @@ def _boxes(connection, table, column, key):
             yield (row_id,) + unpack("<4d" if flags & 1 else ">4d", blob, 8)
         else:
             order = "<" if blob[8] == 1 else ">"
-            if (unpack(order + "I", blob, 9)[0] & 0x0FFFFFFF) % 1000 != 1:
-                raise Unsupported()  # not a point
+            if wkb.kind(unpack(order + "I", blob, 9)[0])[0] != wkb.POINT:
+                raise Unsupported()
             x, y = unpack(order + "2d", blob, 13)
             if x == x and y == y:  # else an empty point
                 yield row_id, x, x, y, y
@@ -140,15 +140,16 @@ _ROWS_A_STATEMENT = 100  # a statement's step, not its values, is what costs fro
 
 
 def _insert_rows(connection, table, width, rows):
-    """Inserts rows of `width` values, many a statement."""
+    """Inserts rows of `width` values, many a statement; returns how many."""
     many = "INSERT INTO %s VALUES %s" % (table, ", ".join(["(%s)" % ", ".join("?" * width)] * _ROWS_A_STATEMENT))
-    rows = iter(rows)
+    rows, count = iter(rows), 0
     while True:
         batch = list(itertools.islice(rows, _ROWS_A_STATEMENT))
+        count += len(batch)
         if len(batch) < _ROWS_A_STATEMENT:
             if batch:
                 connection.executemany("INSERT INTO %s VALUES (%s)" % (table, ", ".join("?" * width)), batch)
-            return
+            return count
         connection.execute(many, [value for row in batch for value in row])
 
 
@@ -157,16 +158,26 @@ def _box(cells):
             min(cell[3] for cell in cells), max(cell[4] for cell in cells))
 
 
+def _slice_size(count, per_node):
+    """Sort-tile-recursive's slice: the square root of the nodes, in full nodes."""
+    return math.ceil(math.sqrt(-(-count // per_node))) * per_node
+
+
+def _along(part, per_node):
+    """A slice's entries (id, minx, maxx, miny, maxy) sorted along by their
+    centres' Y, in groups of per_node at most."""
+    part = sorted(part, key=lambda entry: entry[3] + entry[4])
+    for first in range(0, len(part), per_node):
+        yield part[first:first + per_node]
+
+
 def _tiles(entries, per_node):
-    """Entries (id, minx, maxx, miny, maxy) in groups of per_node at most, by
-    sort-tile-recursive: slices across by their centres' X, each sorted along by Y."""
-    count = -(-len(entries) // per_node)
-    per_slice = math.ceil(math.sqrt(count)) * per_node
+    """Entries in groups of per_node at most, by sort-tile-recursive: slices
+    across by their centres' X, each sorted along."""
+    per_slice = _slice_size(len(entries), per_node)
     entries = sorted(entries, key=lambda entry: entry[1] + entry[2])
     for start in range(0, len(entries), per_slice):
-        part = sorted(entries[start:start + per_slice], key=lambda entry: entry[3] + entry[4])
-        for first in range(0, len(part), per_node):
-            yield part[first:first + per_node]
+        yield from _along(entries[start:start + per_slice], per_node)
 
 
 class _Nodes:
@@ -184,70 +195,49 @@ class _Nodes:
             raise Unsupported()
         self.next = 2
 
-    def write(self, number, depth, cells):
+    def node(self, cells, children_table, depth=0, number=None):
+        """Writes a node of the cells and where each cell's row or child now is;
+        returns its number and box. Only the root's (node 1's) depth is read."""
+        if number is None:
+            number, self.next = self.next, self.next + 1
         data = struct.pack(">HH" + "q4f" * len(cells), depth, len(cells), *[v for cell in cells for v in cell])
         self.connection.execute("INSERT OR REPLACE INTO %s VALUES (?, ?)" % self.node_table,
                                 (number, data + bytes(self.size - len(data))))
+        _insert_rows(self.connection, children_table, 2, [(cell[0], number) for cell in cells])
+        return (number,) + _box(cells)
 
     def leaves(self, boxes):
         """Writes the leaves. The rows' boxes go to a table of the connection's
         own, which SQLite sorts across within its cache, spilling to disk beyond
         it; each slice is then sorted along here, and cut into leaves. Each
         coordinate is moved outwards (_WIDEN) on the way. Returns the leaves'
-        numbers and boxes."""
+        numbers and boxes; a single leaf is the root."""
         run = self.connection.execute
         run("PRAGMA temp.cache_size = -16384")
         run("CREATE TEMP TABLE naroze_boxes (id INTEGER, minx REAL, maxx REAL, miny REAL, maxy REAL)")
-        _insert_rows(self.connection, "temp.naroze_boxes", 5, boxes)
-        count = run("SELECT count(*) FROM temp.naroze_boxes").fetchone()[0]
-        per_slice = math.ceil(math.sqrt(-(-count // self.per_node))) * self.per_node
+        count = _insert_rows(self.connection, "temp.naroze_boxes", 5, boxes)
+        root = 1 if count <= self.per_node else None
+        per_slice = _slice_size(count, self.per_node)
         leaves, part = [], []
+
+        def cut():
+            leaves.extend(self.node(cells, self.rowid_table, number=root) for cells in _along(part, self.per_node))
         for cell in run("SELECT id, minx - abs(minx) * ?1, maxx + abs(maxx) * ?1, miny - abs(miny) * ?1,"
                         " maxy + abs(maxy) * ?1 FROM temp.naroze_boxes ORDER BY minx + maxx", (_WIDEN,)):
             part.append(cell)
             if len(part) == per_slice:
-                leaves += self._leaves_of(part)
+                cut()
                 part = []
-        if part:
-            leaves += self._leaves_of(part)
+        cut()
         run("DROP TABLE temp.naroze_boxes")
         return leaves
-
-    def _leaves_of(self, part):
-        part.sort(key=lambda cell: cell[3] + cell[4])
-        made, rowids = [], []
-        for first in range(0, len(part), self.per_node):
-            cells = part[first:first + self.per_node]
-            number = self.next
-            self.next += 1
-            self.write(number, 0, cells)
-            rowids += [(cell[0], number) for cell in cells]
-            made.append((number,) + _box(cells))
-        _insert_rows(self.connection, self.rowid_table, 2, rowids)
-        return made
 
     def above(self, level):
         """Writes the levels above the leaves, up to the root."""
         if len(level) <= 1:
-            if level:  # one leaf: it is the root
-                self.connection.execute("DELETE FROM %s WHERE nodeno = 1" % self.node_table)
-                self.connection.execute("UPDATE %s SET nodeno = 1 WHERE nodeno = ?" % self.node_table, (level[0][0],))
-                self.connection.execute("UPDATE %s SET nodeno = 1" % self.rowid_table)
-            return
+            return  # no row, or a leaf that is the root
         depth = 1
         while len(level) > self.per_node:
-            parents = []
-            for cells in _tiles(level, self.per_node):
-                number = self.next
-                self.next += 1
-                self._parent_of(number, 0, cells)
-                parents.append((number,) + _box(cells))
-            level = parents
+            level = [self.node(cells, self.parent_table) for cells in _tiles(level, self.per_node)]
             depth += 1
-        self._parent_of(1, depth, level)
-
-    def _parent_of(self, number, depth, cells):
-        """Writes an inner node; only the root's (node 1's) depth is read."""
-        self.write(number, depth, cells)
-        self.connection.executemany("INSERT INTO %s VALUES (?, ?)" % self.parent_table,
-                                    [(cell[0], number) for cell in cells])
+        self.node(level, self.parent_table, depth, number=1)

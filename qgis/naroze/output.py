@@ -55,9 +55,12 @@ class Output:
             row.setGeometry(geometry)
         self._add(row, QgsFeatureSink.FastInsert)
 
+    def _release(self):
+        self._sink = self._add = None  # the last references: the sink closes its file
+
     def close(self):
         """Closes the sink, and indexes a GeoPackage file. False where it could not be indexed."""
-        self._sink = self._add = None  # the last reference: the sink closes its file
+        self._release()
         if not self._packed or gpkg_index.build(self.path):
             return True
         layer = QgsVectorLayer(self.path, "", "ogr")
@@ -65,7 +68,7 @@ class Output:
 
     def discard(self):
         """Closes the sink and removes its file: no partial layer stays after a cancel."""
-        self._sink = self._add = None
+        self._release()
         if self.path and os.path.isfile(self.path):
             os.remove(self.path)
 

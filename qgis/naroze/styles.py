@@ -1,14 +1,10 @@
 """The styles of the outputs that a run loads into the project: the sheet index
 labelled with its ids, the crossings as points labelled with their coordinates."""
 
-from qgis.core import (QgsMarkerSymbol, QgsPalLayerSettings, QgsProcessingLayerPostProcessorInterface,
+from qgis.core import (QgsExpression, QgsMarkerSymbol, QgsPalLayerSettings, QgsProcessingLayerPostProcessorInterface,
                        QgsSingleSymbolRenderer, QgsTextFormat, QgsVectorLayerSimpleLabeling)
 
 _KEPT = set()  # the post-processors until they run: QGIS holds no reference of its own
-
-
-def _quoted(name):
-    return '"' + name.replace('"', '""') + '"'
 
 
 def _labels(layer, expression, placement):
@@ -31,13 +27,13 @@ class _Style(QgsProcessingLayerPostProcessorInterface):
     def postProcessLayer(self, layer, context, feedback):  # noqa: N802 (QGIS's name)
         try:
             if self.kind == "sheets":
-                _labels(layer, _quoted(self.names[0]), QgsPalLayerSettings.OverPoint)
+                _labels(layer, QgsExpression.quotedColumnRef(self.names[0]), QgsPalLayerSettings.OverPoint)
             else:
                 symbol = QgsMarkerSymbol.createSimple({"name": "circle", "size": "2.4",
                                                        "color": "179,38,30", "outline_color": "255,255,255"})
                 layer.setRenderer(QgsSingleSymbolRenderer(symbol))
-                x_txt, y_txt = self.names
-                _labels(layer, f"{_quoted(x_txt)} || '\\n' || {_quoted(y_txt)}", QgsPalLayerSettings.AroundPoint)
+                x_txt, y_txt = (QgsExpression.quotedColumnRef(name) for name in self.names)
+                _labels(layer, f"{x_txt} || '\\n' || {y_txt}", QgsPalLayerSettings.AroundPoint)
             layer.triggerRepaint()
         finally:
             _KEPT.discard(self)

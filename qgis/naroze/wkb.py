@@ -5,10 +5,10 @@ import struct
 import sys
 from array import array
 
-_LINE, _POLYGON, _MULTI_LINE, _MULTI_POLYGON = 2, 3, 5, 6
+POINT, _LINE, _POLYGON, _MULTI_LINE, _MULTI_POLYGON = 1, 2, 3, 5, 6
 
 
-def _kind(code):
+def kind(code):
     """The base type and the doubles a point of an ISO or extended WKB type code."""
     if code & 0x20000000:
         raise ValueError("a WKB geometry with an SRID")
@@ -40,19 +40,19 @@ def lines(wkb):
 
     def geometry(offset, allowed):
         order = "<" if wkb[offset] == 1 else ">"
-        kind, dimensions = _kind(struct.unpack_from(order + "I", wkb, offset + 1)[0])
-        if kind not in allowed or dimensions > 4:
-            raise ValueError("a WKB geometry of type %d" % kind)
+        base, dimensions = kind(struct.unpack_from(order + "I", wkb, offset + 1)[0])
+        if base not in allowed or dimensions > 4:
+            raise ValueError("a WKB geometry of type %d" % base)
         offset += 5
-        if kind == _LINE:
+        if base == _LINE:
             return line(offset, order, dimensions)
         (count,) = struct.unpack_from(order + "I", wkb, offset)
         offset += 4
         for _ in range(count):
-            if kind == _POLYGON:
+            if base == _POLYGON:
                 offset = line(offset, order, dimensions)
             else:
-                offset = geometry(offset, (_LINE,) if kind == _MULTI_LINE else (_POLYGON,))
+                offset = geometry(offset, (_LINE,) if base == _MULTI_LINE else (_POLYGON,))
         return offset
 
     try:
