@@ -119,7 +119,7 @@ MUTANTS = [
     ("a leaf's rows given the next leaf", "qgis/naroze/gpkg_index.py",
      "[(cell[0], number) for cell in cells]", "[(cell[0], number + 1) for cell in cells]", QGIS_INDEX),
     ("the last rows short of a statement lost", "qgis/naroze/gpkg_index.py",
-     "            if batch:\n", "            if False:\n", QGIS_INDEX),
+     "        if batch:\n", "        if len(batch) == _ROWS_A_STATEMENT:\n", QGIS_INDEX),
     ("an empty geometry indexed", "qgis/naroze/gpkg_index.py",
      "            continue  # an empty geometry is not indexed", "            pass", QGIS_INDEX),
 ]

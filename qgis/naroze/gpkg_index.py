@@ -140,17 +140,18 @@ _ROWS_A_STATEMENT = 100  # a statement's step, not its values, is what costs fro
 
 
 def _insert_rows(connection, table, width, rows):
-    """Inserts rows of `width` values, many a statement; returns how many."""
-    many = "INSERT INTO %s VALUES %s" % (table, ", ".join(["(%s)" % ", ".join("?" * width)] * _ROWS_A_STATEMENT))
+    """Inserts rows of `width` values, up to _ROWS_A_STATEMENT a statement;
+    returns how many."""
+    row = "(%s)" % ", ".join("?" * width)
     rows, count = iter(rows), 0
     while True:
         batch = list(itertools.islice(rows, _ROWS_A_STATEMENT))
+        if batch:
+            connection.execute("INSERT INTO %s VALUES %s" % (table, ", ".join([row] * len(batch))),
+                               [value for values in batch for value in values])
         count += len(batch)
         if len(batch) < _ROWS_A_STATEMENT:
-            if batch:
-                connection.executemany("INSERT INTO %s VALUES (%s)" % (table, ", ".join("?" * width)), batch)
             return count
-        connection.execute(many, [value for row in batch for value in row])
 
 
 def _box(cells):
