@@ -132,13 +132,15 @@ def expected_walk(parts, scale="1:5000"):
     return crossings, sheets
 
 
-def make_layer(path, lines, crs=CRS, empty=(), polygons=False, driver="GPKG"):
+def make_layer(path, lines, crs=CRS, empty=(), polygons=False, driver="GPKG", dimensions=""):
     """A layer of lines (key: parts), or of polygons (key: polygons of rings), each
-    feature named "line KEY"; `empty` names features without a geometry."""
+    feature named "line KEY"; `empty` names features without a geometry. Lines
+    may have a Z, an M or both (`dimensions`), each 7.5."""
     from qgis.core import (QgsCoordinateTransformContext, QgsFeature, QgsField, QgsGeometry, QgsPointXY,
                            QgsVectorFileWriter, QgsVectorLayer)
     from qgis.PyQt.QtCore import QVariant
-    layer = QgsVectorLayer(f"{'MultiPolygon' if polygons else 'MultiLineString'}?crs={crs}", "lines", "memory")
+    layer = QgsVectorLayer(f"{'MultiPolygon' if polygons else 'MultiLineString'}{dimensions}?crs={crs}", "lines",
+                           "memory")
     layer.dataProvider().addAttributes([QgsField("name", QVariant.String)])
     layer.updateFields()
     features = []
@@ -151,6 +153,10 @@ def make_layer(path, lines, crs=CRS, empty=(), polygons=False, driver="GPKG"):
         if polygons:
             feature.setGeometry(QgsGeometry.fromMultiPolygonXY([[points(ring) for ring in polygon]
                                                                  for polygon in parts]))
+        elif dimensions:
+            extra = " 7.5" * len(dimensions)
+            text = ", ".join("(%s)" % ", ".join(f"{y!r} {x!r}{extra}" for x, y in part) for part in parts)
+            feature.setGeometry(QgsGeometry.fromWkt(f"MULTILINESTRING {dimensions} ({text})"))
         else:
             feature.setGeometry(QgsGeometry.fromMultiPolylineXY([points(part) for part in parts]))
         features.append(feature)
@@ -359,35 +365,22 @@ class WkbTest(unittest.TestCase):
     over gives the plain lines' crossings and pieces."""
 
     def test_z_and_m_give_the_crossings_and_pieces_of_the_plain_lines(self):
-        from qgis.core import QgsFeature, QgsField, QgsGeometry, QgsVectorLayer
-        from qgis.PyQt.QtCore import QVariant
+        from qgis.core import QgsWkbTypes
 
-        def run(kind, suffix):
-            layer = QgsVectorLayer(f"{kind}?crs={CRS}", kind, "memory")
-            layer.dataProvider().addAttributes([QgsField("name", QVariant.String)])
-            layer.updateFields()
-            features = []
-            for key, parts in LINES.items():
-                feature = QgsFeature(layer.fields())
-                feature.setAttributes([f"line {key}"])
-                extra = " ".join(["7.5"] * len(suffix))  # a Z, an M, or both
-                text = ", ".join("(%s)" % ", ".join(f"{y!r} {x!r} {extra}".strip() for x, y in part) for part in parts)
-                feature.setGeometry(QgsGeometry.fromWkt(f"MULTILINESTRING{' ' + suffix if suffix else ''} ({text})"))
-                self.assertFalse(feature.geometry().isNull(), kind)
-                features.append(feature)
-            layer.dataProvider().addFeatures(features)
-            self.assertEqual(layer.featureCount(), len(LINES), kind)
-            names = {feature.id(): feature["name"] for feature in layer.getFeatures()}
-            result = run_algorithm("naroze:sheetcrossings", {"INPUT": layer, "SCALE": 3, "CROSSINGS": "memory:",
+        def run(dimensions):
+            path = make_layer(os.path.join(WORK, f"lines {dimensions or 'plain'}.gpkg"), LINES, dimensions=dimensions)
+            self.assertEqual(QgsWkbTypes.displayString(read_layer(path).wkbType()), "MultiLineString" + dimensions)
+            names = {fid: name for name, fid in names_to_fids(path).items()}
+            result = run_algorithm("naroze:sheetcrossings", {"INPUT": path, "SCALE": 3, "CROSSINGS": "memory:",
                                                              "PIECES": "memory:"})
             crossings = {names[fid]: rows for fid, rows in crossing_rows(result["CROSSINGS"]).items()}
             pieces = {names[fid]: rows for fid, rows in piece_rows(result["PIECES"]).items()}
             return crossings, pieces
-        plain = run("MultiLineString", "")
+        plain = run("")
         self.assertGreater(sum(len(rows) for rows in plain[0].values()), 10)
-        for kind, suffix in (("MultiLineStringZ", "Z"), ("MultiLineStringM", "M"), ("MultiLineStringZM", "ZM")):
-            with self.subTest(kind):
-                self.assertEqual(run(kind, suffix), plain)
+        for dimensions in ("Z", "M", "ZM"):
+            with self.subTest(dimensions):
+                self.assertEqual(run(dimensions), plain)
 
     def test_wkb_forms(self):
         import struct
