@@ -146,6 +146,10 @@ _TEXTS = {
     "rectangle_empty": ("the area has no width or no height", "obszar nie ma szerokości lub wysokości"),
     "overflow": ("a number, or the result, is too large (beyond about 1.8e308)",
                  "liczba lub wynik jest za duży (ponad około 1,8e308)"),
+    "too_long": ("too many vertices: the part's numbers take over {limit} bytes, the most the programs read in one "
+                 "record (some 29,000 vertices); split the line into shorter ones",
+                 "za dużo wierzchołków: liczby części zajmują ponad {limit} bajtów, najwięcej, ile programy czytają "
+                 "w jednym rekordzie (około 29 000 wierzchołków); podziel linię na krótsze"),
 }
 
 
@@ -173,6 +177,7 @@ _ANSWERS = (  # (pattern of an ERROR answer, key of the text, what the text take
     (r"EZeroDivide\b", "division_by_zero", None),
     (r"EInvalidOp\b", "invalid_operation", None),
     (r"EOverflow\b", "overflow", None),
+    (r"Line too long: over (\d+) bytes", "too_long", ("limit",)),
 )
 
 

@@ -975,6 +975,18 @@ class TextsTest(unittest.TestCase):
             "pole znana zawiera '1,2,3', co nie jest liczbą",
             "pole znana zawiera '5,5,', co nie jest liczbą"])
 
+    def test_a_part_past_the_programs_line_limit_is_named(self):
+        # Some 36 bytes a vertex in 17 digits: 40,000 vertices take 1.4 MB.
+        line = [(5816000.0 + 0.0123456789 * k, 6430000.0 + 0.0987654321 * (k % 7)) for k in range(40000)]
+        layer = make_layer(os.path.join(WORK, "long line.gpkg"), {1: [line], 2: LINES[3]})
+        result = run_algorithm("naroze:sheetcrossings", {"INPUT": layer, "SCALE": 3, "CROSSINGS": "memory:",
+                                                         "PIECES": "memory:"})
+        errors = [plain(f["error"]) for f in result["PIECES"].getFeatures()]
+        self.assertIn("part 0: too many vertices: the part's numbers take over 1048576 bytes, the most the programs "
+                      "read in one record (some 29,000 vertices); split the line into shorter ones", errors)
+        self.assertEqual(sum(error is None for error in errors), 2, "the other feature's pieces")
+        self.assertEqual(len(errors), 3)
+
     def test_both_languages_fill_the_same_places(self):
         import string
         from naroze import texts
