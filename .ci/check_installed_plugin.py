@@ -116,7 +116,7 @@ def check_runs(work):
     corners = os.path.join(work, "corners.geojson")
     log = qgis_process("run", "naroze:corner", "--", f"INPUT={table}", "XA=xA", "YA=yA", "XB=xB", "YB=yB",
                        "AXIS=axis", "KNOWN=known", "CRS=EPSG:2177", f"OUTPUT={corners}")
-    check(f"Running {BIN}/naroze-batch on 1 records" in log, f"naroze:corner runs {BIN}/naroze-batch")
+    check(f"Running {BIN}/naroze-batch on 1 record" in log.splitlines(), f"naroze:corner runs {BIN}/naroze-batch")
     expected = answer("naroze-batch", [], " ".join(CORNER) + "\n")
     got = [[row["x_txt"], row["y_txt"]] for row in features(corners)]
     check(got == [expected], f"the corner is naroze-batch's {expected}: {got}")

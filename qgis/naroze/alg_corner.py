@@ -85,12 +85,24 @@ class CornerAlgorithm(common.NarozeAlgorithm):
         fields, _ = common.with_input_fields(
             source_fields, common.fields(*((name, QVariant.String) for name in ("x_txt", "y_txt", "error"))))
         crs = self.parameterAsCrs(parameters, "CRS", context) or QgsCoordinateReferenceSystem("EPSG:2177")
-        writer = output.Output(self, parameters, "OUTPUT", context, fields, QgsWkbTypes.Point, crs)
+        with output.Outputs() as outputs:
+            writer = outputs.open(self, parameters, "OUTPUT", context, fields, QgsWkbTypes.Point, crs)
+            failed = self._write(writer, rows, answers, indices, names, feedback)
+            if failed is None:
+                outputs.discard()
+                return {}
+            outputs.close(feedback)
+        if failed:
+            feedback.pushWarning(tr("failed_rows").format(count=failed, total=len(rows)))
+        return {"OUTPUT": writer.id}
+
+    @staticmethod
+    def _write(writer, rows, answers, indices, names, feedback):
+        """Writes the rows; returns how many failed, None when the user canceled."""
         failed = 0
         for n, (attributes, outcome) in enumerate(rows):
             if feedback.isCanceled():
-                writer.discard()
-                return {}
+                return None
             if isinstance(outcome, int) and not answers[outcome].startswith("ERROR"):
                 x_txt, y_txt = answers[outcome].split(" ")
                 writer.add(attributes + [x_txt, y_txt, None], output.point(float(y_txt), float(x_txt)))
@@ -103,7 +115,4 @@ class CornerAlgorithm(common.NarozeAlgorithm):
                 writer.add(attributes + [None, None, outcome])
                 failed += 1
             feedback.setProgress(90.0 + 10.0 * n / max(1, len(rows)))
-        output.close_all(feedback, writer)
-        if failed:
-            feedback.pushWarning(tr("failed_rows").format(count=failed, total=len(rows)))
-        return {"OUTPUT": writer.id}
+        return failed

@@ -55,11 +55,21 @@ class SheetCrossingsAlgorithm(common.NarozeAlgorithm):
         own_piece_fields = common.fields(("fid_in", QVariant.LongLong), ("part", QVariant.Int),
                                          ("sheet", QVariant.String), ("error", QVariant.String))
         crossing_fields, crossing_names = common.with_input_fields(source.fields(), own_crossing_fields)
-        piece_fields, _ = common.with_input_fields(source.fields(), own_piece_fields)
+        piece_fields, piece_names = common.with_input_fields(source.fields(), own_piece_fields)
         crs = source.sourceCrs()
-        crossing_output = output.Output(self, parameters, "CROSSINGS", context, crossing_fields, QgsWkbTypes.Point,
+        with output.Outputs() as outputs:
+            crossing_output = outputs.open(self, parameters, "CROSSINGS", context, crossing_fields, QgsWkbTypes.Point,
+                                           crs)
+            piece_output = outputs.open(self, parameters, "PIECES", context, piece_fields, QgsWkbTypes.LineString,
                                         crs)
-        piece_output = output.Output(self, parameters, "PIECES", context, piece_fields, QgsWkbTypes.LineString, crs)
+            result = self._write(source, zone, scale, crossing_output, piece_output, outputs, crossing_names,
+                                 context, feedback)
+        if result:
+            styles.on_load(context, piece_output.id, "pieces", piece_names[2:3])
+        return result
+
+    def _write(self, source, zone, scale, crossing_output, piece_output, outputs, crossing_names, context,
+               feedback):
         total = max(1, source.featureCount())
         counts = {"features": 0, "failed": 0}
 
@@ -121,10 +131,9 @@ class SheetCrossingsAlgorithm(common.NarozeAlgorithm):
 
         if not common.stream(programs.SHEETS, ["cross", "--scale", scale, "--vertex-numbers"], items(), answered,
                              feedback):
-            crossing_output.discard()
-            piece_output.discard()
+            outputs.discard()
             return {}
-        output.close_all(feedback, crossing_output, piece_output)
+        outputs.close(feedback)
         if counts["failed"]:
             feedback.pushWarning(tr("failed_count").format(count=counts["failed"], total=counts["features"]))
         styles.on_load(context, crossing_output.id, "crossings", crossing_names[5:7])

@@ -93,20 +93,65 @@ class SheetIndexAlgorithm(common.NarozeAlgorithm):
                                                        QgsProcessingParameterNumber.Integer,
                                                        defaultValue=MAX_SHEETS, minValue=1))
 
+    def _target(self, parameters, context, source, feedback):
+        """The PL-2000 CRS of the sheets and its zone, and the extent in it (None
+        where none is given): a PL-2000 layer's own CRS, else a PL-2000 extent's,
+        else the zone that holds the centre of the extent, or of the layer's."""
+        extent = None
+        if parameters.get("EXTENT") not in (None, ""):
+            extent_crs = self.parameterAsExtentCrs(parameters, "EXTENT", context)
+            extent = self.parameterAsExtent(parameters, "EXTENT", context, extent_crs)
+        if source is not None and common.pl2000_zone(source.sourceCrs()) is not None:
+            crs = source.sourceCrs()
+        elif extent is not None and common.pl2000_zone(extent_crs) is not None:
+            crs = extent_crs
+        else:
+            box, box_crs, what = ((extent, extent_crs, "extent") if extent is not None else
+                                  (source.sourceExtent(), source.sourceCrs(), "layer"))
+            given = box_crs.authid() or box_crs.description()
+            box, crs, zone = _extent_in_pl2000(box, box_crs, context)
+            feedback.pushInfo(tr(what + "_transformed").format(crs=given, zone=zone, target=crs.authid()))
+            if extent is not None:
+                return crs, zone, box
+        if extent is not None and extent_crs != crs:
+            try:
+                extent = QgsCoordinateTransform(extent_crs, crs, context.transformContext()).transformBoundingBox(
+                    extent)
+            except QgsCsException:
+                raise QgsProcessingException(tr("extent_not_transformed").format(crs=extent_crs.authid()))
+        return crs, common.pl2000_zone(crs), extent
+
     def processAlgorithm(self, parameters, context, feedback):  # noqa: N802
         scale = common.SCALES[self.parameterAsEnum(parameters, "SCALE", context)]
         limit = self.parameterAsInt(parameters, "MAX_SHEETS", context)
         source = self.parameterAsSource(parameters, "INPUT", context)
+        if source is None and parameters.get("EXTENT") in (None, ""):
+            raise QgsProcessingException(tr("no_extent"))
+        crs, crs_zone, extent = self._target(parameters, context, source, feedback)
         areas = {}  # zone: (rectangle, [geometries] or None for the extent itself)
         if source is not None:
-            crs = source.sourceCrs()
-            crs_zone = common.zone_of(crs)
+            # A layer in another CRS is taken in the zone's; with an extent, its features' parts inside it.
+            transform = None if source.sourceCrs() == crs else QgsCoordinateTransform(source.sourceCrs(), crs,
+                                                                                    context.transformContext())
+            clip = None if extent is None else QgsGeometry.fromRect(extent)
             request = QgsFeatureRequest().setNoAttributes()
             for feature in common.features(source, request):
                 geometry = feature.geometry()
                 if geometry is None or geometry.isNull() or geometry.isEmpty():
                     common.report(feedback, feature.id(), tr("empty_geometry"))
                     continue
+                if transform is not None:
+                    geometry = QgsGeometry(geometry)
+                    try:
+                        geometry.transform(transform)
+                    except QgsCsException:
+                        common.report(feedback, feature.id(), tr("feature_not_transformed").format(
+                            crs=crs.authid()))
+                        continue
+                if clip is not None:
+                    geometry = geometry.intersection(clip)
+                    if geometry.isNull() or geometry.isEmpty():
+                        continue  # outside the extent
                 box = geometry.boundingBox()
                 first, second = _zone(box.xMinimum()), _zone(box.xMaximum())
                 if first != second:
@@ -121,19 +166,11 @@ class SheetIndexAlgorithm(common.NarozeAlgorithm):
                 rectangle, geometries = areas.setdefault(first, (QgsRectangle(box), []))
                 rectangle.combineExtentWith(box)
                 geometries.append(geometry)
-        elif parameters.get("EXTENT") is not None:
-            crs = self.parameterAsExtentCrs(parameters, "EXTENT", context)
-            extent = self.parameterAsExtent(parameters, "EXTENT", context, crs)
-            if common.pl2000_zone(crs) is None:
-                given = crs.authid() or crs.description()
-                extent, crs, zone = _extent_in_pl2000(extent, crs, context)
-                feedback.pushInfo(tr("extent_transformed").format(crs=given, zone=zone, target=crs.authid()))
+        else:
             first, second = _zone(extent.xMinimum()), _zone(extent.xMaximum())
             if first != second:
                 raise QgsProcessingException(tr("two_zones").format(first=first, second=second))
             areas[first] = (extent, None)
-        else:
-            raise QgsProcessingException(tr("no_extent"))
 
         fields = common.fields(("sheet", QVariant.String), ("scale", QVariant.String))
         found = []
@@ -156,13 +193,14 @@ class SheetIndexAlgorithm(common.NarozeAlgorithm):
                 sheets = [sheet for sheet in sheets if meets(sheet[2])]
             found.extend(sheets)
 
-        writer = output.Output(self, parameters, "OUTPUT", context, fields, QgsWkbTypes.Polygon, crs)
-        for n, (sheet, sheet_scale, frame) in enumerate(found):
-            if feedback.isCanceled():
-                writer.discard()
-                return {}
-            writer.add([sheet, sheet_scale], QgsGeometry.fromRect(frame))
-            feedback.setProgress(100.0 * n / max(1, len(found)))
-        output.close_all(feedback, writer)
+        with output.Outputs() as outputs:
+            writer = outputs.open(self, parameters, "OUTPUT", context, fields, QgsWkbTypes.Polygon, crs)
+            for n, (sheet, sheet_scale, frame) in enumerate(found):
+                if feedback.isCanceled():
+                    outputs.discard()
+                    return {}
+                writer.add([sheet, sheet_scale], QgsGeometry.fromRect(frame))
+                feedback.setProgress(100.0 * n / max(1, len(found)))
+            outputs.close(feedback)
         styles.on_load(context, writer.id, "sheets", ["sheet"])
         return {"OUTPUT": writer.id}

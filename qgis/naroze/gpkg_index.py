@@ -53,29 +53,70 @@ class Unsupported(Exception):
     """A file this packer does not index: GDAL is to do it."""
 
 
-def build(path):
+def build(path, errors=None):
     """Indexes the one feature table of the GeoPackage at `path`, written without
     an index. True once the index is there; False, the file unchanged, where the
     file is not such a GeoPackage, a row's box cannot be read from its header or
-    point, or SQLite has no R-tree: GDAL is then to build it."""
+    point, or SQLite has no R-tree or fails (a full disk): GDAL is then to build
+    it. SQLite's words for a failure are added to `errors`."""
     try:
         connection = sqlite3.connect(path, isolation_level=None)
-    except sqlite3.Error:
-        return False
+    except sqlite3.Error as error:
+        return _failed(errors, error)
     try:
         connection.execute("BEGIN IMMEDIATE")
         try:
             _build(connection)
-        except (sqlite3.Error, Unsupported, ValueError, struct.error, OverflowError):
+        except (sqlite3.Error, Unsupported, ValueError, struct.error, OverflowError) as error:
             try:
                 connection.execute("ROLLBACK")
             except sqlite3.Error:
                 pass  # SQLite ended the transaction itself
-            return False
+            return _failed(errors, error)
         connection.execute("COMMIT")
         return True
-    except sqlite3.Error:
-        return False
+    except sqlite3.Error as error:
+        return _failed(errors, error)
+    finally:
+        connection.close()
+
+
+def _failed(errors, error):
+    if errors is not None and isinstance(error, sqlite3.Error):
+        errors.append(str(error))
+    return False
+
+
+def missing(path):
+    """What the spatial index of the one feature table of the GeoPackage at `path`
+    lacks of what GDAL writes (its R-tree, its triggers, its row in
+    gpkg_extensions), in words; None where it has them all."""
+    try:
+        connection = sqlite3.connect(path)
+    except sqlite3.Error as error:
+        return str(error)
+    try:
+        (table, column), = connection.execute("SELECT table_name, column_name FROM gpkg_geometry_columns")
+        name = "rtree_%s_%s" % (table, column)
+        known = {row[0]: row[1] for row in connection.execute(
+            "SELECT name, sql FROM sqlite_master WHERE tbl_name IN (?, ?)", (table, name))}
+        lacking = []
+        if "rtree(" not in (known.get(name) or "").replace(" ", "").lower():
+            lacking.append("the R-tree %s" % name)
+        triggers = [trigger for trigger in ("insert", "update1", "update2", "update3", "update4", "delete")
+                    if "%s_%s" % (name, trigger) not in known]
+        if triggers:
+            lacking.append("the triggers %s" % ", ".join("%s_%s" % (name, trigger) for trigger in triggers))
+        has_extensions = connection.execute(
+            "SELECT count(*) FROM sqlite_master WHERE name = 'gpkg_extensions'").fetchone()[0]
+        if not has_extensions or not connection.execute(
+                "SELECT count(*) FROM gpkg_extensions WHERE lower(table_name) = lower(?) "
+                "AND lower(column_name) = lower(?) AND extension_name = ?", (table, column, _EXTENSION[0])
+        ).fetchone()[0]:
+            lacking.append("its row in gpkg_extensions")
+        return ("no " + "; no ".join(lacking)) if lacking else None
+    except (sqlite3.Error, ValueError) as error:
+        return str(error)
     finally:
         connection.close()
 

@@ -1,7 +1,12 @@
 """The plugin's texts in English and Polish; QGIS's locale chooses. The programs'
-error answers are put in the plugin's words here too."""
+error answers are put in the plugin's words here too.
+
+A number's words take its plural form from the text: "{count} row{count:|s}"
+gives "1 row", "2 rows"; in Polish the forms are one, a few (2 to 4, 22 to 24,
+but not 12 to 14), many: "{count} wiersz{count:|e|y}"."""
 
 import re
+import string
 
 _TEXTS = {
     "provider": ("naroze", "naroze"),
@@ -20,11 +25,13 @@ _TEXTS = {
         "wejściowej. Warstwa musi być w układzie PL-2000 (EPSG:2176 do 2179 lub układ o tej samej definicji)."),
     "help_sheetindex": (
         "The frames of the PL-2000 sheets at the scale that meet the extent or the features of the layer, "
-        "with their ids. An extent in another CRS is taken in the PL-2000 zone of its centre. More sheets than "
-        "the limit stop the run.",
+        "with their ids; given both, the sheets that meet the features' parts inside the extent. An extent "
+        "or a layer in another CRS is taken in the PL-2000 zone of its centre. More sheets than the limit stop "
+        "the run.",
         "Ramki arkuszy PL-2000 w danej skali, które mają część wspólną z zasięgiem lub z obiektami "
-        "warstwy, z ich godłami. Zasięg w innym układzie jest brany w strefie PL-2000 jego środka. Więcej "
-        "arkuszy niż limit przerywa obliczenie."),
+        "warstwy, z ich godłami; gdy podano oba, te, które mają część wspólną z fragmentami obiektów "
+        "leżącymi w zasięgu. Zasięg lub warstwa w innym układzie są brane w strefie PL-2000 ich środka. "
+        "Więcej arkuszy niż limit przerywa obliczenie."),
     "help_corner": (
         "For each row of the table, the point where the line through A and B crosses the frame line of "
         "the known coordinate, as naroze-batch computes it; a row that fails has its error in the field "
@@ -65,10 +72,16 @@ _TEXTS = {
                                "Zasięgu nie da się przeliczyć z układu {crs} do PL-2000."),
     "extent_transformed": ("The extent, given in {crs}, is taken in zone {zone} ({target}).",
                            "Zasięg, podany w układzie {crs}, wzięto w strefie {zone} ({target})."),
-    "too_many_sheets": ("The area has more than {limit} sheets at {scale}. Choose a smaller area or a smaller "
-                        "scale, or raise the parameter \u201cMost sheets to give\u201d.",
-                        "Obszar ma więcej niż {limit} arkuszy w skali {scale}. Wybierz mniejszy obszar lub "
-                        "mniejszą skalę albo zwiększ parametr \u201eNajwiększa liczba arkuszy\u201d."),
+    "layer_transformed": ("The layer, in {crs}, is taken in zone {zone} ({target}), the zone of its extent's "
+                          "centre.",
+                          "Warstwę, w układzie {crs}, wzięto w strefie {zone} ({target}), strefie środka jej "
+                          "zasięgu."),
+    "feature_not_transformed": ("the feature cannot be transformed into {crs}",
+                                "obiektu nie da się przeliczyć do układu {crs}"),
+    "too_many_sheets": ("The area has more than {limit} sheet{limit:|s} at {scale}. Choose a smaller area or a "
+                        "smaller scale, or raise the parameter \u201cMost sheets to give\u201d.",
+                        "Obszar ma więcej niż {limit} arkusz{limit:|e|y} w skali {scale}. Wybierz mniejszy "
+                        "obszar lub mniejszą skalę albo zwiększ parametr \u201eNajwiększa liczba arkuszy\u201d."),
     "no_bundled_program": ("no program is carried in the plugin for {system} on {machine}",
                            "wtyczka nie zawiera programu dla {system} na {machine}"),
     "none": ("(none)", "(brak)"),
@@ -80,14 +93,16 @@ _TEXTS = {
                            "dostarczone z wtyczką)."),
     "program_failed": ("The program {program} ({path}) failed: {why}",
                        "Program {program} ({path}) zakończył się błędem: {why}"),
-    "program_ended": ("exit status {status}, {answers} answers to {records} records",
-                      "kod wyjścia {status}, {answers} odpowiedzi na {records} rekordów"),
+    "program_ended": ("exit status {status}, {answers} answer{answers:|s} to {records} record{records:|s}",
+                      "kod wyjścia {status}, {answers} odpowied{answers:ź|zi|zi} na {records} "
+                      "rekord{records:|y|ów}"),
     "program_status": ("exit status {status}", "kod wyjścia {status}"),
     "program_answer": ("an answer that the plugin cannot read: {answer!r}",
                        "odpowiedź, której wtyczka nie umie odczytać: {answer!r}"),
     "feature_failed": ("Feature {fid}: {why}", "Obiekt {fid}: {why}"),
     "empty_geometry": ("empty geometry", "pusta geometria"),
-    "curved_geometry": ("curved geometry: segmentize it first", "geometria krzywoliniowa: najpierw ją podziel"),
+    "curved_geometry": ("curved geometry: segmentize it first",
+                        "geometria krzywoliniowa: najpierw ją segmentuj (zagęść wierzchołkami)"),
     "not_lines": ("a geometry of neither lines nor polygons", "geometria, która nie jest ani linią, ani poligonem"),
     "short_part": ("part {part} has fewer than two vertices", "część {part} ma mniej niż dwa wierzchołki"),
     "not_finite": ("part {part} has a vertex that is not a finite number",
@@ -102,22 +117,34 @@ _TEXTS = {
                   "obiekt leży w dwóch strefach ({first} i {second})"),
     "outside_index": ("the feature lies outside the sheet index", "obiekt leży poza skorowidzem arkuszy"),
     "no_extent": ("Give an extent or a layer.", "Podaj zasięg lub warstwę."),
-    "no_spatial_index": ("The layer {path} could not be given a spatial index; QGIS can make one (Vector, "
-                         "Data Management Tools, Create Spatial Index).",
-                         "Warstwie {path} nie udało się nadać indeksu przestrzennego; QGIS może go utworzyć "
-                         "(Wektor, Narzędzia zarządzania danymi, Utwórz indeks przestrzenny)."),
-    "failed_count": ("{count} of {total} features could not be answered; see the log and the field error.",
-                     "{count} z {total} obiektów nie dało się obliczyć; zobacz dziennik i pole error."),
-    "failed_rows": ("{count} of {total} rows failed; see the field error.",
-                    "{count} z {total} wierszy zakończyło się błędem; zobacz pole error."),
+    "no_spatial_index": ("The layer {path} could not be given a spatial index ({why}); QGIS can make one "
+                         "(Vector, Data Management Tools, Create Spatial Index).",
+                         "Warstwie {path} nie udało się nadać indeksu przestrzennego ({why}); QGIS może go "
+                         "utworzyć (Wektor, Narzędzia zarządzania danymi, Utwórz indeks przestrzenny)."),
+    "output_short": ("The output \u201c{output}\u201d ({path}) was not written whole: {written} of the {meant} "
+                     "row{meant:|s} meant for it {written:is|are} there ({why}). What the run made of its outputs "
+                     "is removed.",
+                     "Wynik \u201e{output}\u201d ({path}) nie został zapisany w całości: zapisano {written} z "
+                     "{meant} wiersz{meant:a|y|y} ({why}). To, co obliczenie utworzyło jako swoje wyniki, "
+                     "usunięto."),
+    "unknown_cause": ("the cause was not given", "bez podanej przyczyny"),
+    "no_layer": ("the file holds no layer {table}", "plik nie zawiera warstwy {table}"),
+    "failed_count": ("{count} of {total} feature{total:|s} could not be answered; see the log and the field error.",
+                     "{count} z {total} obiekt{total:u|ów|ów} nie dało się obliczyć; zobacz dziennik i pole "
+                     "error."),
+    "failed_rows": ("{count} of {total} row{total:|s} failed; see the field error.",
+                    "{count} z {total} wiersz{total:a|y|y} zakończy{count:ł|ły|ło} się błędem; zobacz pole "
+                    "error."),
     "no_field": ("the table has no field {field}", "tabela nie ma pola {field}"),
     "empty_value": ("field {field}: no value", "pole {field}: brak wartości"),
     "bad_value": ("field {field} holds {value!r}, which is not a number",
                   "pole {field} zawiera {value!r}, co nie jest liczbą"),
     "bad_axis": ("field {field} holds {value!r}: the known axis must be X or Y",
                  "pole {field} zawiera {value!r}: znana oś musi być X lub Y"),
-    "running": ("Running {program} on {count} records", "Uruchamianie {program} dla {count} rekordów"),
-    "streaming": ("Running {program} on the layer's parts", "Uruchamianie {program} dla części obiektów warstwy"),
+    "running": ("Running {program} on {count} record{count:|s}",
+                "Uruchamianie {program} dla {count} rekord{count:u|ów|ów}"),
+    "streaming": ("Running {program} on the layer's parts",
+                  "Uruchamianie {program} dla wszystkich części obiektów warstwy"),
     "part_failed": ("part {part}: {why}", "część {part}: {why}"),
     "vertex_failed": ("part {part}, vertex {vertex}: {why}", "część {part}, wierzchołek {vertex}: {why}"),
     "vertex_outside": ("the vertex lies outside the sheet index", "wierzchołek leży poza skorowidzem arkuszy"),
@@ -161,9 +188,56 @@ def _polish():
         return False
 
 
+def _english_form(count):
+    return 0 if count == 1 else 1
+
+
+def _polish_form(count):
+    count = abs(count)
+    if count == 1:
+        return 0
+    return 1 if count % 10 in (2, 3, 4) and count % 100 not in (12, 13, 14) else 2
+
+
+class _Formatter(string.Formatter):
+    """str.format, where a field's format of forms split by "|" is the form of
+    the field's number."""
+
+    def __init__(self, form):
+        super().__init__()
+        self.form = form
+
+    def format_field(self, value, format_spec):
+        if "|" in format_spec:
+            forms = format_spec.split("|")
+            return forms[min(self.form(int(value)), len(forms) - 1)]
+        return super().format_field(value, format_spec)
+
+
+_FORMATTERS = (_Formatter(_english_form), _Formatter(_polish_form))
+
+
+class _Text(str):
+    """A text in one language; its format() gives numbers' words their plural forms."""
+
+    def __new__(cls, text, formatter):
+        self = super().__new__(cls, text)
+        self.formatter = formatter
+        return self
+
+    def format(self, *args, **kwargs):
+        return self.formatter.vformat(str(self), args, kwargs)
+
+
+_PLURAL = re.compile(r"\{\w+:[^{}]*\|")
+
+
 def tr(key):
-    english, polish = _TEXTS[key]
-    return polish if _polish() else english
+    """The text in QGIS's language; one with plural forms comes as a _Text, to
+    be formatted (a str's subclass is no attribute value to QGIS)."""
+    language = 1 if _polish() else 0
+    text = _TEXTS[key][language]
+    return _Text(text, _FORMATTERS[language]) if _PLURAL.search(text) else text
 
 
 _ANSWERS = (  # (pattern of an ERROR answer, key of the text, what the text takes from the match)

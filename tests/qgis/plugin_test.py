@@ -529,6 +529,35 @@ class SheetIndexTest(unittest.TestCase):
                 limit = change.get("MAX_SHEETS", 100000)
                 self.assertIn(f"more than {limit} sheets", str(raised.exception))
 
+    def test_a_layer_in_another_crs_and_a_layer_with_an_extent(self):
+        from qgis.core import QgsCoordinateReferenceSystem
+        # A line along X = 5,816,500 through four sheets at 1:5000, far from their corners, and an
+        # extent over three of them and over the row of sheets north of them.
+        line = [(5816500.0, 6429100.0), (5816500.0, 6441900.0)]
+        layer = read_layer(make_layer(os.path.join(WORK, "index line.gpkg"), {1: [line]}))
+        in_cs92 = run_algorithm("native:reprojectlayer", {"INPUT": layer, "OUTPUT": "memory:",
+                                                          "TARGET_CRS": "EPSG:2180"})["OUTPUT"]
+        extent = f"6431000,6436500,5815500,5818500 [{CRS}]"
+        whole = cross(record(*line[0], *line[1]) + "\n", "--scale", "1:5000")[0].split(" ")[0::3]
+        inside = cross(record(5816500.0, 6431000.0, 5816500.0, 6436500.0) + "\n", "--scale",
+                       "1:5000")[0].split(" ")[0::3]
+        cases = [(layer, None, whole), (in_cs92, None, whole), (layer, extent, inside), (in_cs92, extent, inside)]
+        for source, box, expected in cases:
+            with self.subTest(crs=source.crs().authid(), extent=box):
+                feedback = LoggingFeedback()
+                parameters = {"INPUT": source, "SCALE": 3, "OUTPUT": "memory:"}
+                if box:
+                    parameters["EXTENT"] = box
+                output = run_algorithm("naroze:sheetindex", parameters, feedback)["OUTPUT"]
+                self.assertEqual(sorted(f["sheet"] for f in output.getFeatures()), sorted(expected))
+                self.assertEqual(output.crs(), QgsCoordinateReferenceSystem(CRS))
+                if source is in_cs92 and not box:
+                    self.assertIn("The layer, in EPSG:2180, is taken in zone 6 (EPSG:2177), the zone of its extent's "
+                                  "centre.", feedback.infos)
+        self.assertEqual((len(whole), len(inside)), (4, 3))
+        wider = program(ARGS.sheets, ["cover", "--scale", "1:5000", "5815500", "6431000", "5818500", "6436500"])
+        self.assertEqual(len(wider.splitlines()), 6, "the extent alone")
+
     def test_layer_gives_the_sheets_its_lines_run_through(self):
         lines = {3: LINES[3], 5: LINES[5]}
         layer = make_layer(os.path.join(WORK, "index_lines.gpkg"), lines)
@@ -672,6 +701,7 @@ class StylesTest(unittest.TestCase):
     def test_loaded_outputs_are_labelled(self):
         from qgis.core import (QgsProcessingContext, QgsProcessingFeedback, QgsProcessingOutputLayerDefinition,
                                QgsProject, QgsWkbTypes)
+        from qgis.PyQt.QtCore import Qt
         layer = make_layer(os.path.join(WORK, "styled.gpkg"), {1: LINES[1]})
         context = QgsProcessingContext()
         context.setProject(QgsProject.instance())
@@ -689,6 +719,16 @@ class StylesTest(unittest.TestCase):
         sheets = index["OUTPUT"]
         self.assertTrue(sheets.labelsEnabled())
         self.assertEqual(sheets.labeling().settings().fieldName, '"sheet"')
+        fill = sheets.renderer().symbol().symbolLayer(0)
+        self.assertEqual(fill.brushStyle(), Qt.NoBrush, "a fill hides what lies under the sheets")
+        self.assertNotEqual(fill.strokeStyle(), Qt.NoPen)
+        pieces = crossings["PIECES"]
+        self.assertEqual(pieces.renderer().type(), "categorizedSymbol")
+        self.assertEqual(pieces.renderer().classAttribute(), "sheet")
+        self.assertEqual(sorted(category.value() for category in pieces.renderer().categories()
+                                if category.value() is not None),
+                         sorted({feature["sheet"] for feature in pieces.getFeatures()}))
+        self.assertGreater(len(pieces.renderer().categories()), 1)
         points = crossings["CROSSINGS"]
         self.assertEqual(QgsWkbTypes.geometryType(points.wkbType()), QgsWkbTypes.PointGeometry)
         self.assertEqual(points.renderer().symbol().type(), 0)  # a marker
@@ -987,6 +1027,44 @@ class TextsTest(unittest.TestCase):
         self.assertEqual(sum(error is None for error in errors), 2, "the other feature's pieces")
         self.assertEqual(len(errors), 3)
 
+    def test_numbers_take_the_plural_forms_of_each_language(self):
+        from qgis.core import QgsSettings
+        from naroze.texts import tr
+        # (key, values, English, Polish): Polish has one, a few (2-4, 22-24, not 12-14) and many.
+        cases = [("running", {"program": "P", "count": 1}, "Running P on 1 record", "Uruchamianie P dla 1 rekordu"),
+                 ("running", {"program": "P", "count": 3}, "Running P on 3 records", "Uruchamianie P dla 3 rekordów"),
+                 ("failed_rows", {"count": 1, "total": 1}, "1 of 1 row failed; see the field error.",
+                  "1 z 1 wiersza zakończył się błędem; zobacz pole error."),
+                 ("failed_rows", {"count": 2, "total": 5}, "2 of 5 rows failed; see the field error.",
+                  "2 z 5 wierszy zakończyły się błędem; zobacz pole error."),
+                 ("failed_rows", {"count": 12, "total": 30}, "12 of 30 rows failed; see the field error.",
+                  "12 z 30 wierszy zakończyło się błędem; zobacz pole error."),
+                 ("failed_rows", {"count": 24, "total": 30}, "24 of 30 rows failed; see the field error.",
+                  "24 z 30 wierszy zakończyły się błędem; zobacz pole error."),
+                 ("failed_rows", {"count": 5, "total": 30}, "5 of 30 rows failed; see the field error.",
+                  "5 z 30 wierszy zakończyło się błędem; zobacz pole error."),
+                 ("program_ended", {"status": 1, "answers": 1, "records": 1}, "exit status 1, 1 answer to 1 record",
+                  "kod wyjścia 1, 1 odpowiedź na 1 rekord"),
+                 ("program_ended", {"status": 1, "answers": 0, "records": 22}, "exit status 1, 0 answers to 22 records",
+                  "kod wyjścia 1, 0 odpowiedzi na 22 rekordy"),
+                 ("program_ended", {"status": 1, "answers": 13, "records": 113},
+                  "exit status 1, 13 answers to 113 records", "kod wyjścia 1, 13 odpowiedzi na 113 rekordów")]
+        settings = QgsSettings()
+        try:
+            settings.setValue("locale/overrideFlag", True)
+            for key, values, english, polish in cases:
+                for locale, expected in (("en_GB", english), ("pl_PL", polish)):
+                    with self.subTest(key=key, values=values, locale=locale):
+                        settings.setValue("locale/userLocale", locale)
+                        self.assertEqual(tr(key).format(**values), expected)
+            self.assertEqual(tr("streaming").format(program="P"),
+                             "Uruchamianie P dla wszystkich części obiektów warstwy")
+            self.assertEqual(tr("curved_geometry"), "geometria krzywoliniowa: najpierw ją segmentuj (zagęść "
+                                                    "wierzchołkami)")
+            self.assertIs(type(tr("curved_geometry")), str, "an attribute value QGIS takes")
+        finally:
+            settings.setValue("locale/overrideFlag", False)
+
     def test_both_languages_fill_the_same_places(self):
         import string
         from naroze import texts
@@ -1210,7 +1288,7 @@ class SpatialIndexTest(unittest.TestCase):
             with self.subTest(packed=packed):
                 declined = gpkg_index.build
                 if not packed:
-                    gpkg_index.build = lambda path: False
+                    gpkg_index.build = lambda path, errors=None: False
                 try:
                     crossings = os.path.join(WORK, f"index crossings {packed}.gpkg")
                     pieces = os.path.join(WORK, f"index pieces {packed}.gpkg")
@@ -1222,6 +1300,198 @@ class SpatialIndexTest(unittest.TestCase):
                     table = os.path.splitext(os.path.basename(path))[0]
                     self.assertEqual(read_layer(path).hasSpatialIndex(), QgsFeatureSource.SpatialIndexPresent)
                     self.check_index(path, table)
+                    self.assertEqual([end for end in ("-wal", "-shm", "-journal") if os.path.exists(path + end)], [])
+
+
+def long_lines(count=2000):
+    """Lines enough for a cancel to come while the program runs."""
+    return {k: [[(5816000.0 + 3.7 * i + k, 6429000.0 + 11.3 * i) for i in range(30)]] for k in range(count)}
+
+
+def sqlite_dump(path):
+    """Every schema entry and every row of a SQLite file, blobs as their bytes."""
+    import contextlib
+    import sqlite3
+    with contextlib.closing(sqlite3.connect(path)) as db:
+        return list(db.iterdump())
+
+
+def left_in(folder):
+    return sorted(os.listdir(folder))
+
+
+def ogr_table(path, table):
+    return f"ogr:dbname='{path}' table=\"{table}\" (geom)"
+
+
+class OutputsTest(unittest.TestCase):
+    """What a cancel or a failure leaves (only what was there before the run), and
+    a run that fails where a row meant for an output is not in it."""
+
+    def test_a_run_into_an_existing_geopackage_adds_layers_and_a_cancel_keeps_the_files_own(self):
+        folder = os.path.join(WORK, "existing")
+        os.makedirs(folder)
+        path = make_layer(os.path.join(folder, "roads.gpkg"), long_lines())
+        before = sqlite_dump(path)
+        # The file's layer loaded, as in a project (QGIS 3.22 reopens a layer it has just added to a
+        # file only through a connection it holds already).
+        loaded = read_layer(path)
+        feedback = CancelingFeedback(20.0)
+        result = run_algorithm("naroze:sheetcrossings", {"INPUT": path, "SCALE": 0,
+                                                         "CROSSINGS": ogr_table(path, "crossings"),
+                                                         "PIECES": ogr_table(path, "pieces")}, feedback)
+        self.assertTrue(feedback.isCanceled())
+        self.assertEqual(result or {}, {})
+        self.assertEqual(sqlite_dump(path), before)
+        self.assertEqual(left_in(folder), ["roads.gpkg"])
+        # Not canceled, the run adds its layers whole beside the file's own.
+        short = make_layer(os.path.join(WORK, "existing input.gpkg"), LINES)
+        run_algorithm("naroze:sheetcrossings", {"INPUT": short, "SCALE": 3, "CROSSINGS": ogr_table(path, "crossings"),
+                                                "PIECES": ogr_table(path, "pieces")})
+        in_memory = run_algorithm("naroze:sheetcrossings", {"INPUT": short, "SCALE": 3, "CROSSINGS": "memory:",
+                                                            "PIECES": "memory:"})
+        self.assertEqual(crossing_rows(f"{path}|layername=crossings"), crossing_rows(in_memory["CROSSINGS"]))
+        self.assertEqual(read_layer(f"{path}|layername=pieces").featureCount(), in_memory["PIECES"].featureCount())
+        self.assertEqual(read_layer(f"{path}|layername=roads").featureCount(), len(long_lines()))
+        self.assertTrue(loaded.isValid())
+
+    def test_what_a_canceled_or_failed_run_leaves_is_what_was_there(self):
+        folder = os.path.join(WORK, "debris")
+        os.makedirs(folder)
+        layer = make_layer(os.path.join(WORK, "debris input.gpkg"), long_lines())
+        not_a_folder = os.path.join(folder, "a file.txt")
+        with open(not_a_folder, "w") as text:
+            text.write("not a folder\n")
+        # The outputs, whether the run is canceled, and the error it must end with (None: a cancel).
+        cases = [("shapefiles", os.path.join(folder, "crossings.shp"), os.path.join(folder, "pieces.shp"), None),
+                 ("new geopackages", os.path.join(folder, "crossings.gpkg"), os.path.join(folder, "pieces.gpkg"),
+                  None),
+                 ("pieces that cannot be made", os.path.join(folder, "crossings.gpkg"),
+                  os.path.join(not_a_folder, "pieces.gpkg"), os.path.join(not_a_folder, "pieces.gpkg"))]
+        from qgis.core import QgsProcessingException
+        for name, crossings, pieces, error in cases:
+            with self.subTest(name):
+                parameters = {"INPUT": layer, "SCALE": 0, "CROSSINGS": crossings, "PIECES": pieces}
+                if error is None:
+                    feedback = CancelingFeedback(20.0)
+                    self.assertEqual(run_algorithm("naroze:sheetcrossings", parameters, feedback) or {}, {})
+                    self.assertTrue(feedback.isCanceled())
+                else:
+                    with self.assertRaises(QgsProcessingException) as raised:
+                        run_algorithm("naroze:sheetcrossings", parameters)
+                    self.assertIn(error, str(raised.exception))
+                self.assertEqual(left_in(folder), ["a file.txt"])
+
+    def test_rows_the_sink_refuses_fail_the_run(self):
+        from qgis.core import QgsProcessingException
+        folder = os.path.join(WORK, "one file")
+        os.makedirs(folder)
+        layer = make_layer(os.path.join(WORK, "one file input.gpkg"), LINES)
+        path = os.path.join(folder, "both.gpkg")
+        with self.assertRaises(QgsProcessingException) as raised:
+            run_algorithm("naroze:sheetcrossings", {"INPUT": layer, "SCALE": 3, "CROSSINGS": path, "PIECES": path})
+        crossings = sum(len(expected_walk(parts)[0]) for parts in LINES.values())
+        message = str(raised.exception)
+        self.assertRegex(message, rf"The output “Crossings” \({path}\) was not written whole: \d+ of the "
+                                  rf"{crossings} rows meant for it (is|are) there \(.+\)")
+        self.assertEqual(left_in(folder), [])
+
+    def test_a_full_disk_fails_the_run_and_leaves_nothing(self):
+        from qgis.core import QgsProcessingException
+        if os.geteuid() != 0:
+            self.skipTest("a small file system is mounted only where the tests run as root")
+        folder = os.path.join(WORK, "small disk")
+        os.makedirs(folder)
+        mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=320k", "tmpfs", folder], capture_output=True,
+                                 text=True)
+        if mounted.returncode != 0:
+            self.skipTest(f"no small file system could be mounted: {mounted.stderr.strip()}")
+        try:
+            layer = make_layer(os.path.join(WORK, "full disk input.gpkg"), long_lines(400))
+            with self.assertRaises(QgsProcessingException) as raised:
+                run_algorithm("naroze:sheetcrossings", {"INPUT": layer, "SCALE": 0,
+                                                        "CROSSINGS": os.path.join(folder, "crossings.gpkg"),
+                                                        "PIECES": os.path.join(folder, "pieces.gpkg")})
+            self.assertIn("database or disk is full", str(raised.exception))
+            self.assertRegex(str(raised.exception), r"\d+ of the \d+ rows meant for it")
+            self.assertEqual(left_in(folder), [])
+        finally:
+            subprocess.run(["umount", folder], check=True)
+
+    def test_an_index_without_its_parts_is_named(self):
+        import sqlite3
+        from naroze import gpkg_index
+        layer = make_layer(os.path.join(WORK, "index check input.gpkg"), {3: LINES[3]})
+        packed = gpkg_index.build
+
+        def without(sql):
+            def build(path, errors=None):
+                self.assertTrue(packed(path, errors))
+                with sqlite3.connect(path) as db:
+                    db.execute(sql)
+                return True
+            return build
+        cases = [('DROP TRIGGER "rtree_{t}_geom_update3"', "no the triggers rtree_{t}_geom_update3"),
+                 ('DELETE FROM gpkg_extensions', "no its row in gpkg_extensions"),
+                 ('DROP TABLE "rtree_{t}_geom"', "no the R-tree rtree_{t}_geom")]
+        for sql, missing in cases:
+            with self.subTest(sql):
+                path = os.path.join(WORK, f"checked {len(missing)}.gpkg")
+                table = os.path.splitext(os.path.basename(path))[0]
+                gpkg_index.build = without(sql.format(t=table))
+                feedback = LoggingFeedback()
+                try:
+                    run_algorithm("naroze:sheetindex", {"INPUT": layer, "SCALE": 3, "OUTPUT": path}, feedback)
+                finally:
+                    gpkg_index.build = packed
+                self.assertEqual(len(feedback.warnings), 1, feedback.warnings)
+                self.assertIn(f"The layer {path} could not be given a spatial index ({missing.format(t=table)}",
+                              feedback.warnings[0])
+                self.assertFalse([name for name in os.listdir(WORK) if name.startswith(table + ".gpkg-")])
+
+
+GUIDES = [os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "docs", name)
+          for name in ("guide.en.md", "guide.pl.md")]
+
+
+def guide_blocks(path, language):
+    """The text of each block of a guide fenced as the language."""
+    import re
+    with open(path, encoding="utf-8") as guide:
+        return re.findall(r"^```%s\n(.*?)^```$" % language, guide.read(), re.S | re.M)
+
+
+class GuideTest(unittest.TestCase):
+    def test_the_guides_qgis_process_commands_run_as_written(self):
+        debian = [[block for block in guide_blocks(path, "sh") if "qgis_process.bin" in block] for path in GUIDES]
+        self.assertEqual(len(debian[0]), 1)
+        self.assertEqual(debian[0], debian[1], "the two guides give the same commands")
+        (commands,) = debian[0]
+        # The other platforms' commands are the same, run by their own program.
+        for path in GUIDES:
+            with self.subTest(path=os.path.basename(path)):
+                self.assertIn(commands.replace("QT_QPA_PLATFORM=offscreen qgis_process.bin", "qgis_process"),
+                              guide_blocks(path, "sh"))
+                self.assertEqual(guide_blocks(path, "bat"), [
+                    commands.replace("QT_QPA_PLATFORM=offscreen qgis_process.bin", "qgis_process-qgis")])
+        folder = os.path.join(WORK, "guide")
+        os.makedirs(folder)
+        line = [(5816000.3, 6429000.7), (5817500.0, 6430000.25), (5818600.1, 6433100.9)]  # the guides' example
+        make_layer(os.path.join(folder, "lines.gpkg"), {1: [line]})
+        # As a shell without a display runs them: the commands themselves choose the offscreen platform.
+        # A profile of its own, where the plugin is installed and not yet enabled.
+        environment = {key: value for key, value in os.environ.items()
+                       if key not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+        environment["HOME"] = os.path.join(WORK, "guide home")
+        shutil.copytree(os.path.join(PLUGINS, "naroze"), os.path.join(
+            environment["HOME"], os.path.relpath(PLUGINS, os.environ["HOME"]), "naroze"))
+        result = subprocess.run(["sh", "-e", "-c", commands], cwd=folder, env=environment, capture_output=True,
+                                text=True, timeout=300)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        (rows,) = crossing_rows(os.path.join(folder, "crossings.gpkg")).values()
+        self.assertEqual(rows, expected_walk([line])[0])
+        self.assertEqual([row[2:] for row in rows], [("6.179.12.3", "6.179.12.1", "5817500.00", "6430000.25"),
+                                                     ("6.179.12.1", "6.179.12.2", "5818209.50", "6432000.00")])
 
 
 class PictureTest(unittest.TestCase):
