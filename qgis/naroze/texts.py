@@ -109,6 +109,17 @@ _TEXTS = {
                    "część {part} ma wierzchołek, który nie jest liczbą skończoną"),
     "no_length": ("part {part} has no length: all its vertices are one point",
                   "część {part} nie ma długości: wszystkie jej wierzchołki to jeden punkt"),
+    "no_geometry": ("no geometry", "brak geometrii"),
+    "ring_closed": ("Feature {fid}: part {part}, a polygon's ring, does not end at its first vertex; it is walked "
+                    "closed, with the side from its last vertex to its first",
+                    "Obiekt {fid}: część {part}, pierścień poligonu, nie kończy się w pierwszym wierzchołku; "
+                    "obliczono ją jako zamkniętą, z bokiem od ostatniego wierzchołka do pierwszego"),
+    "point_layer": ("The layer holds points, and crossings are those of lines and polygons. The sheet of each point "
+                    "is given by naroze-sheets find on the command line, and the sheets the points lie in by Sheet "
+                    "index (naroze:sheetindex).",
+                    "Warstwa zawiera punkty, a przecięcia liczy się dla linii i poligonów. Arkusz każdego punktu "
+                    "podaje naroze-sheets find w wierszu poleceń, a arkusze, w których leżą punkty, Skorowidz "
+                    "arkuszy (naroze:sheetindex)."),
     "wrong_zone": ("part {part} lies in zone {zone}, the layer's CRS is zone {crs_zone}",
                    "część {part} leży w strefie {zone}, a układ warstwy to strefa {crs_zone}"),
     "feature_zone": ("the feature lies in zone {zone}, the layer's CRS is zone {crs_zone}",

@@ -10,7 +10,7 @@ import math
 import operator
 from collections import namedtuple
 
-Crossing = namedtuple("Crossing", "part vertex sheet_from sheet_to x y x_txt y_txt")
+Crossing = namedtuple("Crossing", "part vertex sheet_from sheet_to x y x_txt y_txt extras")
 Piece = namedtuple("Piece", "part sheet points")
 
 
@@ -43,18 +43,35 @@ def check_part(vertices, part):
     return None
 
 
-def walk_answer(part, vertices, answer):
+def _along(vertices, extras, k, point):
+    """The Z and M of a point on the segment from vertex k: its share of the
+    segment along the axis that changes more, in doubles, taken of each value."""
+    (xa, ya), (xb, yb) = vertices[k], vertices[k + 1]
+    dx, dy = xb - xa, yb - ya
+    if not (dx or dy):
+        raise ValueError("a crossing on a segment of no length")
+    share = (point[0] - xa) / dx if abs(dx) >= abs(dy) else (point[1] - ya) / dy
+    share = min(1.0, max(0.0, share))
+    return tuple(a + share * (b - a) for a, b in zip(extras[k], extras[k + 1]))
+
+
+def walk_answer(part, vertices, answer, extras=None):
     """The crossings and pieces of one part from the program's numbered answer
     `ID1 mark x y ID2 ...`, where the mark is vK for a crossing at vertex K (the
     vertex itself; v0 last is a ring's closing crossing) and sK for one on the
     segment from vertex K. A piece runs from crossing to crossing through the
-    vertices between them; a repeated vertex is in it once. Raises ValueError for
-    an answer of another form."""
+    vertices between them; a repeated vertex is in it once. A ring (three vertices
+    or more, the last the first) that ends in the sheet it starts in has one piece
+    there, the last: from its last crossing through its first vertex to its first
+    crossing. With `extras` (each vertex's Z or M values, a tuple each), the
+    points of the pieces and the crossings carry them, a crossing on a segment
+    the values along it (_along). Raises ValueError for an answer of another form."""
     fields = answer.split(" ")
     if len(fields) % 4 != 1 or not all(fields[0::4]):
         raise ValueError(answer)
     crossings, pieces = [], []
-    sheet, points, done = fields[0], [vertices[0]], 0
+    full = vertices if extras is None else [v + e for v, e in zip(vertices, extras)]
+    sheet, points, done = fields[0], [full[0]], 0
     repeats = any(map(operator.eq, vertices, itertools.islice(vertices, 1, None)))  # else whole runs are copied
 
     def through(last):
@@ -62,30 +79,35 @@ def walk_answer(part, vertices, answer):
         if repeats:
             for j in range(done + 1, last + 1):
                 if vertices[j] != vertices[j - 1]:
-                    points.append(vertices[j])
+                    points.append(full[j])
         else:
-            points.extend(vertices[done + 1:last + 1])
+            points.extend(full[done + 1:last + 1])
         return max(done, last)
 
     for k in range(1, len(fields), 4):
         mark, x_txt, y_txt, to = fields[k:k + 4]
-        if len(mark) < 2 or mark[0] not in "vs" or not mark[1:].isdigit() or int(mark[1:]) >= len(vertices):
+        if len(mark) < 2 or mark[0] not in "vs" or not mark[1:].isdigit() or \
+                int(mark[1:]) >= len(vertices) - (mark[0] == "s"):
             raise ValueError(answer)
         vertex = int(mark[1:])
         if mark[0] == "s":
             done = through(vertex)
             point = (float(x_txt), float(y_txt))
+            if extras is not None:
+                point += _along(vertices, extras, vertex, point)
             points.append(point)
         elif vertex == 0:  # the ring's closing crossing: its first vertex, reached at its last
             done = through(len(vertices) - 1)
-            point = vertices[0]
+            point = full[0]
         else:
             done = through(vertex)
-            point = vertices[vertex]
-        crossings.append(Crossing(part, vertex, sheet, to, point[0], point[1], x_txt, y_txt))
+            point = full[vertex]
+        crossings.append(Crossing(part, vertex, sheet, to, point[0], point[1], x_txt, y_txt, point[2:]))
         pieces.append(Piece(part, sheet, points))
         sheet, points = to, [point]
     if done < len(vertices) - 1:
         through(len(vertices) - 1)
+        if pieces and pieces[0].sheet == sheet and len(vertices) >= 3 and vertices[-1] == vertices[0]:
+            points = points[:-1] + pieces.pop(0).points  # its last vertex is its first
         pieces.append(Piece(part, sheet, points))
     return crossings, pieces

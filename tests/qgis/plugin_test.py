@@ -100,7 +100,8 @@ def record(*values):
 def expected_walk(parts, scale="1:5000"):
     """Crossings and the sheets of the pieces of a feature, from naroze-sheets
     itself: each segment's cross answer, and at a vertex where the sheets change,
-    the vertex as cross --sheet writes an end that is A."""
+    the vertex as cross --sheet writes an end that is A. A ring that ends in the
+    sheet it starts in has one piece there, its last."""
     def at_vertex(part, i, sheet_from, sheet_to):
         a = parts[part][i]
         (piece,) = cross(record(*a, *a) + "\n", "--sheet", sheet_from)
@@ -109,6 +110,7 @@ def expected_walk(parts, scale="1:5000"):
     crossings, sheets = [], []
     for part, vertices in enumerate(parts):
         first = last = None
+        start = len(sheets)
         for i in range(len(vertices) - 1):
             a, b = vertices[i], vertices[i + 1]
             if a == b:
@@ -129,6 +131,8 @@ def expected_walk(parts, scale="1:5000"):
         # A closed line that ends on another sheet than it starts on crosses at its closing vertex.
         if len(vertices) >= 3 and vertices[0] == vertices[-1] and last != first:
             crossings.append(at_vertex(part, 0, last, first))
+        elif len(vertices) >= 3 and vertices[0] == vertices[-1] and len(sheets) - start > 1:
+            del sheets[start]
     return crossings, sheets
 
 
@@ -272,6 +276,8 @@ def piece_rows(path_or_layer):
     layer = read_layer(path_or_layer) if isinstance(path_or_layer, str) else path_or_layer
     pieces = {}
     for feature in layer.getFeatures():
+        if not feature.hasGeometry():
+            continue  # a feature's error
         line = feature.geometry().asPolyline()
         pieces.setdefault(feature["fid_in"], []).append(
             (feature["part"], feature["sheet"], [(p.y(), p.x()) for p in line]))
@@ -395,17 +401,183 @@ class WkbTest(unittest.TestCase):
         multi = b"\x01" + struct.pack("<II", 6, 2) + little_polygon_z + b"\x01" + struct.pack("<III", 3, 1, 4) \
             + points("<", ring)
         extended_m = b"\x01" + struct.pack("<II", 0x40000002, 2) + points("<", line, 1)
-        cases = [(big_line, [line]), (little_polygon_z, [ring]), (multi, [ring, ring]), (extended_m, [line])]
-        for data, lines in cases:
+        # Curve types of straight lines: a compound curve's joint is one vertex, as QGIS counts them.
+        bend = [line[1], (5818000.5, 6429000.0)]
+        compound = b"\x01" + struct.pack("<II", 9, 2) + big_line + b"\x01" + struct.pack("<II", 2, 2) \
+            + points("<", bend)
+        multi_curve = b"\x01" + struct.pack("<II", 11, 2) + big_line + compound
+        open_ring = b"\x01" + struct.pack("<III", 3, 1, 3) + points("<", ring[:3])
+        curve_polygon = b"\x01" + struct.pack("<II", 10, 1) + b"\x01" + struct.pack("<II", 9, 1) \
+            + b"\x01" + struct.pack("<II", 2, 3) + points("<", ring[:3])
+        cases = [(big_line, [line], [False]), (little_polygon_z, [ring], [False]), (multi, [ring, ring], [False] * 2),
+                 (extended_m, [line], [False]), (compound, [line + bend[1:]], [False]),
+                 (multi_curve, [line, line + bend[1:]], [False] * 2), (open_ring, [ring], [True]),
+                 (curve_polygon, [ring], [True])]
+        for data, lines, closed in cases:
             with self.subTest(data=data[:9]):
-                self.assertEqual(wkb.lines(data), lines)
+                parts = wkb.lines(data)
+                self.assertEqual([part.vertices for part in parts], lines)
+                self.assertEqual([part.closed for part in parts], closed)
+                self.assertEqual([part.extras for part in parts], [None] * len(lines))
+        # Z and M where asked for, 0 where the geometry has none; an M after a Z.
+        extended_zm = b"\x01" + struct.pack("<II", 0xC0000002, 2) + b"".join(
+            struct.pack("<4d", y, x, 10.0 + k, 20.0 + k) for k, (x, y) in enumerate(line))
+        cases = [(extended_zm, (True, True), [(10.0, 20.0), (11.0, 21.0)]),
+                 (extended_zm, (False, True), [(20.0,), (21.0,)]), (extended_m, (True, True), [(0.0, 1.0)] * 2),
+                 (big_line, (True, False), [(0.0,)] * 2), (little_polygon_z, (False, True), [(0.0,)] * 4)]
+        for data, (z, m), extras in cases:
+            with self.subTest(data=data[:9], z=z, m=m):
+                self.assertEqual([part.extras for part in wkb.lines(data, z, m)], [extras])
         point = b"\x01" + struct.pack("<Idd", 1, 1.0, 2.0)
         with_srid = b"\x01" + struct.pack("<III", 0x20000002, 2177, 2) + points("<", line)
         multi_point = b"\x01" + struct.pack("<II", 4, 1) + point
-        for bad in (point, with_srid, multi_point, big_line[:-3], multi[:30]):
+        arc = b"\x01" + struct.pack("<II", 8, 3) + points("<", ring[:3])
+        arcs = [arc, b"\x01" + struct.pack("<II", 9, 1) + arc, b"\x01" + struct.pack("<II", 11, 1) + arc]
+        for bad in [point, with_srid, multi_point, big_line[:-3], multi[:30]] + arcs:
             with self.subTest(bad=bad[:9]):
                 with self.assertRaises(ValueError):
                     wkb.lines(bad)
+
+
+def wkt_lines(parts):
+    """The WKT list of lines of (X, Y, then any Z and M) vertices: "(Y X ...), ..."."""
+    return ", ".join("(%s)" % ", ".join(" ".join(repr(v) for v in (p[1], p[0]) + tuple(p[2:])) for p in part)
+                     for part in parts)
+
+
+def memory_layer(kind, geometries):
+    """A memory layer in the test's CRS of the QGIS type `kind`, one feature a WKT
+    (None: no geometry), their fids from 1."""
+    from qgis.core import QgsFeature, QgsGeometry, QgsVectorLayer
+    layer = QgsVectorLayer(f"{kind}?crs={CRS}", "rows", "memory")
+    features = []
+    for text in geometries:
+        feature = QgsFeature(layer.fields())
+        if text is not None:
+            feature.setGeometry(QgsGeometry.fromWkt(text))
+        features.append(feature)
+    assert layer.dataProvider().addFeatures(features)[0]
+    return layer
+
+
+def walk_layer(layer, feedback=None):
+    """naroze:sheetcrossings on a layer: the CROSSINGS and PIECES layers."""
+    result = run_algorithm("naroze:sheetcrossings", {"INPUT": layer, "SCALE": 3, "CROSSINGS": "memory:",
+                                                     "PIECES": "memory:"}, feedback)
+    return result["CROSSINGS"], result["PIECES"]
+
+
+# The square (5,816,000 to 5,819,000) x (6,430,000 to 6,434,000) around the corner
+# (5,817,500, 6,432,000) of four 1:5000 sheets, from its south-west vertex.
+SQUARE = POLYGONS[1][0][0]
+
+
+class GeometryFormsTest(unittest.TestCase):
+    """Curve types, unclosed rings, rings that end in the sheet they start in, Z and M."""
+
+    def test_curve_types_without_arcs_are_walked_as_their_lines(self):
+        from osgeo import ogr
+        line, ring = LINES[1][0], POLYGONS[2][1][0]
+        compound = f"COMPOUNDCURVE ({wkt_lines([line[:3], line[2:]])})"
+        compound_ring = f"COMPOUNDCURVE ({wkt_lines([ring[:2], ring[1:]])})"
+        curved = "curved geometry: segmentize it first"
+        # The layer's declared type; each row's WKT and the lines it is walked as, or its error.
+        cases = {ogr.wkbMultiCurve: [(f"MULTICURVE ({wkt_lines(LINES[4])})", LINES[4]),
+                                     (f"MULTICURVE ({compound})", LINES[1]),
+                                     (f"MULTILINESTRING ({wkt_lines(LINES[3])})", LINES[3]),
+                                     (f"MULTICURVE (CIRCULARSTRING {wkt_lines(LINES[1])})", curved),
+                                     ("MULTICURVE EMPTY", "empty geometry"), (None, "no geometry")],
+                 ogr.wkbMultiSurface: [(f"MULTISURFACE (({wkt_lines(POLYGONS[1][0])}))", rings(POLYGONS[1])),
+                                       (f"MULTISURFACE (CURVEPOLYGON ({compound_ring}))", [ring]),
+                                       (f"CURVEPOLYGON (CIRCULARSTRING {wkt_lines([ring[:2] + ring[:1]])})", curved)]}
+        for kind, rows in cases.items():
+            with self.subTest(kind=ogr.GeometryTypeToName(kind)):
+                path = unindexed_layer(os.path.join(WORK, f"curve type {kind}.gpkg"), [row for row, _ in rows], kind)
+                crossings, pieces = walk_layer(read_layer(path))
+                got = crossing_rows(crossings)
+                errors = {f["fid_in"]: f["error"] for f in pieces.getFeatures() if plain(f["error"])}
+                for fid, (row, expected) in enumerate(rows, 1):
+                    with self.subTest(row=row):
+                        if isinstance(expected, str):
+                            self.assertEqual(errors.get(fid), expected)
+                            continue
+                        self.assertNotIn(fid, errors)
+                        self.assertEqual(got.get(fid, []), expected_walk(expected)[0])
+                features = {fid: expected for fid, (_, expected) in enumerate(rows, 1) if not isinstance(expected, str)}
+                check_pieces(self, piece_rows(pieces), features, {f"line {fid}": fid for fid in features})
+
+    def test_an_unclosed_ring_is_walked_closed_with_a_warning(self):
+        open_square, hole = SQUARE[:-1], POLYGONS[1][0][1]
+        rows = [f"POLYGON ({wkt_lines([open_square])})", f"POLYGON ({wkt_lines([SQUARE, hole[:-1]])})",
+                f"POLYGON ({wkt_lines([SQUARE, hole])})"]
+        self.assertNotEqual(open_square[-1], open_square[0])
+        feedback = LoggingFeedback()
+        crossings, pieces = walk_layer(memory_layer("Polygon", rows), feedback)
+        self.assertEqual(crossing_rows(crossings), {1: expected_walk([SQUARE])[0], 2: expected_walk([SQUARE, hole])[0],
+                                                    3: expected_walk([SQUARE, hole])[0]})
+        check_pieces(self, piece_rows(pieces), {1: [SQUARE], 2: [SQUARE, hole]}, {"line 1": 1, "line 2": 2})
+        self.assertEqual([w for w in feedback.warnings if w.startswith("Feature")], [
+            "Feature 1: part 0, a polygon's ring, does not end at its first vertex; it is walked closed, with the "
+            "side from its last vertex to its first",
+            "Feature 2: part 1, a polygon's ring, does not end at its first vertex; it is walked closed, with the "
+            "side from its last vertex to its first"])
+
+    def test_a_ring_that_ends_in_its_first_sheet_has_one_piece_there(self):
+        # The square's pieces, each from its crossing to the next; the last through the first vertex.
+        square = [("6.179.12.4", [(5816000.0, 6432000.0), (5816000.0, 6434000.0), (5817500.0, 6434000.0)]),
+                  ("6.179.12.2", [(5817500.0, 6434000.0), (5819000.0, 6434000.0), (5819000.0, 6432000.0)]),
+                  ("6.179.12.1", [(5819000.0, 6432000.0), (5819000.0, 6430000.0), (5817500.0, 6430000.0)]),
+                  ("6.179.12.3", [(5817500.0, 6430000.0), (5816000.0, 6430000.0), (5816000.0, 6432000.0)])]
+        # A line that ends in its first sheet but not at its first vertex keeps both pieces.
+        open_line = SQUARE[:-1] + [(5816000.0, 6431000.0)]
+        cases = [("Polygon", f"POLYGON ({wkt_lines([SQUARE])})", square),
+                 ("LineString", f"LINESTRING {wkt_lines([SQUARE])}", square),
+                 ("LineString", f"LINESTRING {wkt_lines([open_line])}",
+                  [("6.179.12.3", [(5816000.0, 6430000.0), (5816000.0, 6432000.0)])] + square[:2] + [
+                      ("6.179.12.1", [(5819000.0, 6432000.0), (5819000.0, 6430000.0), (5817500.0, 6430500.0)]),
+                      ("6.179.12.3", [(5817500.0, 6430500.0), (5816000.0, 6431000.0)])])]
+        for kind, row, expected in cases:
+            with self.subTest(row=row):
+                crossings, pieces = walk_layer(memory_layer(kind, [row]))
+                self.assertEqual([(sheet, points) for _, sheet, points in piece_rows(pieces)[1]], expected)
+                self.assertEqual(len(crossing_rows(crossings)[1]), len(expected) - (expected is not square))
+
+    def test_z_and_m_are_kept_and_interpolated_at_crossings(self):
+        import math
+        from fractions import Fraction
+        from qgis.core import QgsWkbTypes
+        # (X, Y, Z, M): a crossing of Y = 6,432,000 a third of the way along the first segment,
+        # where a share along X (0.33 of 1 m as written) would be another; one at the frame vertex.
+        line = [(5816000.0, 6431000.0, 100.0, 0.0), (5816001.0, 6434000.0, 400.0, 3.0),
+                (5817500.0, 6435000.0, 10.0, 7.0), (5818600.25, 6435500.0, 20.0, 8.0)]
+
+        def exact(a, b, x_txt, y_txt):
+            # The documented share along the axis that changes more, in rationals.
+            axis = 0 if abs(b[0] - a[0]) >= abs(b[1] - a[1]) else 1
+            share = (Fraction((x_txt, y_txt)[axis]) - Fraction(a[axis])) / (Fraction(b[axis]) - Fraction(a[axis]))
+            return [Fraction(p) + share * (Fraction(q) - Fraction(p)) for p, q in zip(a[2:], b[2:])]
+        for dimensions, keep in (("Z", (0,)), ("M", (1,)), ("ZM", (0, 1))):
+            with self.subTest(dimensions):
+                vertices = [v[:2] + tuple(v[2 + k] for k in keep) for v in line]
+                crossings, pieces = walk_layer(memory_layer(f"LineString{dimensions}",
+                                                            [f"LINESTRING {dimensions} {wkt_lines([vertices])}"]))
+                self.assertEqual(QgsWkbTypes.displayString(pieces.wkbType()), "LineString" + dimensions)
+                self.assertEqual(QgsWkbTypes.displayString(crossings.wkbType()), "Point" + dimensions)
+
+                def values(point):
+                    return (point.y(), point.x()) + tuple(point.z() if k == 0 else point.m() for k in keep)
+                got = [[values(p) for p in f.geometry().constGet().points()] for f in pieces.getFeatures()]
+                rows = [(f["vertex"], f["x_txt"], f["y_txt"], values(f.geometry().constGet()))
+                        for f in crossings.getFeatures()]
+                plain_line = [v[:2] for v in line]
+                self.assertEqual([row[:3] for row in rows], [c[1:2] + c[4:] for c in expected_walk([plain_line])[0]])
+                (_, x_txt, y_txt, at_segment), (_, _, _, at_vertex) = rows
+                self.assertEqual(at_segment[:2], (float(x_txt), float(y_txt)))
+                for value, reference in zip(at_segment[2:], exact(vertices[0], vertices[1], x_txt, y_txt)):
+                    self.assertTrue(math.isclose(value, reference, rel_tol=1e-12), (value, reference))
+                self.assertEqual(got, [[vertices[0], at_segment], [at_segment, vertices[1], vertices[2]],
+                                       [vertices[2], vertices[3]]])
+                self.assertEqual(at_vertex, vertices[2])
 
 
 def check_pieces(test, pieces, features, fids, parts_of=lambda parts: parts):
@@ -419,11 +591,16 @@ def check_pieces(test, pieces, features, fids, parts_of=lambda parts: parts):
             test.assertEqual([(part, sheet) for part, sheet, _ in own], sheets)
             for part, vertices in enumerate(parts):
                 on_part = [piece for piece_part, _, piece in own if piece_part == part]
+                # A ring's last piece that runs on through its first vertex to its first crossing:
+                # taken apart there again for the checks below.
+                if vertices[0] == vertices[-1] and len(on_part) > 1 and on_part[-1][-1] != vertices[-1]:
+                    at = on_part[-1].index(vertices[0])
+                    on_part = [on_part[-1][at:]] + on_part[:-1] + [on_part[-1][:at + 1]]
                 part_crossings = [c for c in crossings if c[0] == part]
                 # A ring that ends on another sheet than it starts on: its closing crossing, the
                 # part's last, lies between its last piece and its first.
                 part_sheets = [sheet for piece_part, sheet in sheets if piece_part == part]
-                if vertices[0] == vertices[-1] and part_sheets[0] != part_sheets[-1]:
+                if vertices[0] == vertices[-1] and part_crossings and part_crossings[-1][1] == 0:
                     test.assertEqual(part_crossings[-1][1:4], (0, part_sheets[-1], part_sheets[0]))
                     part_crossings.pop()
                 test.assertEqual(on_part[0][0], vertices[0])
@@ -773,6 +950,24 @@ class FaultsTest(unittest.TestCase):
             self.assertIn(code, message)
         self.assertFalse(os.path.exists(output))
 
+    def test_a_point_layer_is_refused_before_the_run_naming_what_gives_points_sheets(self):
+        from qgis.core import QgsApplication, QgsProcessingContext
+        layer = memory_layer("MultiPoint", ["MULTIPOINT ((6430000.5 5816000.25))"])
+        crossings = os.path.join(WORK, "point crossings.gpkg")
+        parameters = {"INPUT": layer, "SCALE": 3, "CROSSINGS": crossings, "PIECES": "memory:"}
+        algorithm = QgsApplication.processingRegistry().createAlgorithmById("naroze:sheetcrossings")
+        feedback = LoggingFeedback()
+        # Checked with the parameters, as QGIS's algorithm dialog and qgis_process check them; and run as it is.
+        valid, why = algorithm.checkParameterValues(parameters, QgsProcessingContext())
+        self.assertFalse(valid)
+        _, ran = algorithm.run(parameters, QgsProcessingContext(), feedback)
+        self.assertFalse(ran)
+        for message in (why, "\n".join(feedback.errors)):
+            self.assertIn("The layer holds points", message)
+            self.assertIn("naroze-sheets find", message)
+            self.assertIn("naroze:sheetindex", message)
+        self.assertFalse(os.path.exists(crossings))
+
     def test_bad_features_are_reported_and_the_rest_answered(self):
         lines = {1: LINES[3],
                  2: [[(5816000.0, 6430000.0)]],                              # one vertex
@@ -803,6 +998,7 @@ class FaultsTest(unittest.TestCase):
                 self.assertEqual(errors[fids["line 4"]], "part 0, vertex 0: the vertex lies outside the sheet index")
                 self.assertIn("zone 7", errors[fids["line 5"]])
                 self.assertIn("no length", errors[fids["line 6"]])
+                self.assertEqual(errors[fids["empty"]], "empty geometry")  # the file's (NULL: GeometryFormsTest)
                 self.assertEqual(len(feedback.errors), 7)
                 self.assertTrue(all(error.startswith("Feature ") for error in feedback.errors), feedback.errors)
                 expected, _ = expected_walk(LINES[3])
@@ -1114,15 +1310,15 @@ class ModulesTest(unittest.TestCase):
         self.assertEqual([module for module in imports if reaches(module, module)], [])
 
 
-def unindexed_layer(path, geometries):
+def unindexed_layer(path, geometries, kind=None):
     """A GeoPackage written by GDAL without a spatial index: one row a WKT (None:
-    no geometry)."""
+    no geometry), the layer of the OGR geometry type `kind` (else of any)."""
     from osgeo import gdal, ogr, osr
     gdal.UseExceptions()
     source = ogr.GetDriverByName("GPKG").CreateDataSource(path)
     srs = osr.SpatialReference()
     srs.ImportFromEPSG(2177)
-    layer = source.CreateLayer("rows", srs, ogr.wkbUnknown, ["SPATIAL_INDEX=NO"])
+    layer = source.CreateLayer("rows", srs, ogr.wkbUnknown if kind is None else kind, ["SPATIAL_INDEX=NO"])
     layer.StartTransaction()
     for wkt in geometries:
         feature = ogr.Feature(layer.GetLayerDefn())
