@@ -2,13 +2,17 @@
 """The QGIS plugin's sheet crossings on a layer of 100,000 segments, beside
 naroze-sheets alone on the same segments' records, in one run.
 
-  qgis_throughput.py ZIP NAROZE_SHEETS [SEGMENTS]
+  qgis_throughput.py ZIP NAROZE_SHEETS [SEGMENTS [ROUNDS]]
 
 The layer: 1,000 lines of 100 segments each, in zone 6, every segment 40 to 400 m
 long; scale 1:1000. The fixed cost is a run of the same algorithm on a layer of
 one feature of one segment: QGIS started, the plugin loaded, both programs run.
-Prints the wall times, the peak memory of qgis_process (the largest process of
-the run, by /usr/bin/time) and the times' ratio.
+naroze-sheets reads the records from a file and writes to a file, as a user runs
+it (not through this script's pipes). The three runs alternate, round after
+round (3 rounds unless ROUNDS), so that a machine's changing load falls on all
+of them alike. Prints each run's fastest and slowest wall time, the peak memory
+of qgis_process (the largest process of the run, by /usr/bin/time) and the ratio
+of the fastest times, whole and beyond the fixed cost.
 """
 
 import math
@@ -27,6 +31,7 @@ QGIS_PROCESS = "/usr/bin/qgis_process.bin"
 def main():
     plugin_zip, sheets = sys.argv[1], sys.argv[2]
     segments = int(sys.argv[3]) if len(sys.argv) > 3 else 100000
+    rounds = int(sys.argv[4]) if len(sys.argv) > 4 else 3
     work = tempfile.mkdtemp(prefix="naroze-qgis-bench-")
     os.environ.update(HOME=os.path.join(work, "home"), XDG_RUNTIME_DIR=os.path.join(work, "runtime"),
                       QT_QPA_PLATFORM="offscreen")
@@ -83,20 +88,34 @@ def main():
         with open(peak) as f:
             return seconds, int(f.read().split()[-1]) / 1024
 
-    plugin_seconds, plugin_peak = crossings_run(source, "lines")
-    start_seconds, start_peak = crossings_run(single, "one")
+    records_path, answers_path = os.path.join(work, "segments.txt"), os.path.join(work, "crossings.txt")
+    with open(records_path, "w", encoding="ascii") as f:
+        f.write("".join(line + "\n" for line in records))
 
-    text = "".join(line + "\n" for line in records).encode("ascii")
-    start = time.perf_counter()
-    answers = subprocess.run([sheets, "cross", "--scale", "1:1000"], input=text, check=True,
-                             capture_output=True).stdout
-    program_seconds = time.perf_counter() - start
-    crossings = sum(line.count(b" ") // 3 for line in answers.splitlines())
+    def program_run():
+        """The wall time of naroze-sheets from a file to a file."""
+        with open(records_path, "rb") as records_file, open(answers_path, "wb") as answers_file:
+            start = time.perf_counter()
+            subprocess.run([sheets, "cross", "--scale", "1:1000"], stdin=records_file, stdout=answers_file,
+                           check=True)
+            return time.perf_counter() - start
+
+    plugin, fixed, program = [], [], []
+    for _ in range(rounds):
+        plugin.append(crossings_run(source, "lines"))
+        fixed.append(crossings_run(single, "one"))
+        program.append(program_run())
+    with open(answers_path, "rb") as f:
+        crossings = sum(line.count(b" ") // 3 for line in f)
+    span = lambda times: f"{min(times):.3f} to {max(times):.3f} s"
+    print(f"{rounds} rounds, the runs alternating")
     print(f"QGIS plugin, sheet crossings of {len(records)} segments ({crossings} crossings) at 1:1000 through "
-          f"qgis_process: {plugin_seconds:.2f} s, peak {plugin_peak:.0f} MB (the same run on one segment: "
-          f"{start_seconds:.2f} s, peak {start_peak:.0f} MB)")
-    print(f"naroze-sheets cross alone on the same records: {program_seconds:.3f} s; "
-          f"the plugin takes {plugin_seconds / program_seconds:.0f} times as long")
+          f"qgis_process: {span([t for t, _ in plugin])}, peak {max(p for _, p in plugin):.0f} MB (the same run on "
+          f"one segment: {span([t for t, _ in fixed])}, peak {max(p for _, p in fixed):.0f} MB)")
+    plugin_fastest, fixed_fastest = min(t for t, _ in plugin), min(t for t, _ in fixed)
+    print(f"naroze-sheets cross alone on the same records, file to file: {span(program)}; "
+          f"the plugin takes {plugin_fastest / min(program):.0f} times as long, "
+          f"{(plugin_fastest - fixed_fastest) / min(program):.0f} times beyond its fixed cost (fastest beside fastest)")
     shutil.rmtree(work, ignore_errors=True)
 
 

@@ -2,15 +2,26 @@
 include(GNUInstallDirs)
 
 set(NAROZE_GUIDE_FILES docs/guide.en.md docs/guide.pl.md docs/frame.svg docs/sheets.svg docs/page-phone.png docs/qgis.png)
+# The page is built by the wasm preset (emscripten), not by the compiler that
+# builds these programs: the packages take the page from that build.
+set(NAROZE_PAGE "" CACHE FILEPATH "A built naroze.html (build/wasm/naroze.html) for the packages to carry")
 if(WIN32)
   install(TARGETS naroze naroze-batch naroze-sheets RUNTIME DESTINATION .)
   install(FILES ${NAROZE_GUIDE_FILES} DESTINATION .)
   install(FILES LICENSE NEWS.md DESTINATION .)
   install(FILES docs/windows-readme.txt DESTINATION . RENAME README.txt)
+  install(FILES docs/windows-readme.pl.txt DESTINATION . RENAME README.pl.txt)
+  if(NAROZE_PAGE)
+    install(FILES ${NAROZE_PAGE} DESTINATION .)
+  endif()
 else()
   install(TARGETS naroze naroze-batch naroze-sheets RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  if(NAROZE_PAGE)
+    install(FILES ${NAROZE_PAGE} DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/naroze)
+  endif()
   # The manual pages in the build tree too, readable at once: man -l build/release/naroze-sheets.1
   set(NAROZE_DOC_DIR "${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DOCDIR}")
+  set(NAROZE_PAGE_DIR "${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATAROOTDIR}/naroze")
   foreach(page naroze.1 naroze-batch.1 naroze-sheets.1)
     configure_file(docs/${page}.in ${PROJECT_BINARY_DIR}/${page} @ONLY)
   endforeach()
@@ -19,6 +30,7 @@ else()
   # Debian keeps them.
   install(CODE "
     set(NAROZE_DOC_DIR \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DOCDIR}\")
+    set(NAROZE_PAGE_DIR \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATAROOTDIR}/naroze\")
     set(PROJECT_VERSION \"${PROJECT_VERSION}\")
     foreach(page naroze.1 naroze-batch.1 naroze-sheets.1)
       configure_file(\"${PROJECT_SOURCE_DIR}/docs/\${page}.in\" \"${PROJECT_BINARY_DIR}/\${page}\" @ONLY)

@@ -106,7 +106,7 @@ std::optional<SheetOptions> parseSheetOptions(const std::vector<std::string_view
         break;
     case Command::cover:
         if (!hasScale || hasSheet || options.records.inputs.size() != 4) {
-            error.message = "cover needs --scale S and four numbers: xS yW xN yE";
+            error.message = "cover needs --scale S and four numbers: x1 y1 x2 y2";
             return std::nullopt;
         }
         break;
@@ -155,8 +155,9 @@ std::string_view helpText() {
            "\n"
            "Commands:\n"
            "  frame ID...         each sheet's id, scale, south-west and north-east corner\n"
-           "  cover --scale S xS yW xN yE\n"
-           "                      the sheets that overlap the rectangle, in rows from\n"
+           "  cover --scale S x1 y1 x2 y2\n"
+           "                      the sheets that overlap the rectangle with the\n"
+           "                      opposite corners (x1, y1) and (x2, y2), in rows from\n"
            "                      the north, each row west to east\n"
            "  find --scale S      records X Y: the sheet that holds each point\n"
            "  cross --scale S     records xA yA xB yB: the sheets that segment AB runs\n"

@@ -97,9 +97,11 @@ int runCover(const SheetOptions& options, records::RecordSystem& system) {
             return 2;
         }
     }
-    const double xS = corner[0], yW = corner[1], xN = corner[2], yE = corner[3];
+    // Any two opposite corners, in either order.
+    const double xS = std::min(corner[0], corner[2]), xN = std::max(corner[0], corner[2]);
+    const double yW = std::min(corner[1], corner[3]), yE = std::max(corner[1], corner[3]);
     if (!(xS < xN && yW < yE)) {
-        records::writeUsageError(system, kProgram, "an empty rectangle: xS must be below xN and yW below yE");
+        records::writeUsageError(system, kProgram, "an empty rectangle: its corners must differ in x and in y");
         return 2;
     }
     // The rectangle may end on the index's north or east edge.

@@ -4,7 +4,8 @@ emscripten, without its Closure step, leaves the script's names whole and its
 code uncompressed: terser takes two fifths off the script, which keeps the page
 one file within its size. The names that the page's API, the WebAssembly's
 imports and exports use are property names, which terser keeps; every other
-name, a top-level one too, is renamed alike throughout the one script."""
+name, a top-level one too, is renamed alike throughout the one script. The
+compression's options come with the terser command."""
 import re
 import subprocess
 import sys
@@ -18,7 +19,7 @@ def main():
     if len(scripts) != 1:
         sys.exit(f"{page}: {len(scripts)} inline scripts, expected one")
     script = scripts[0]
-    minified = subprocess.run(terser + ["--compress", "--mangle"], input=script.group(1),
+    minified = subprocess.run(terser + ["--mangle"], input=script.group(1),
                               capture_output=True, text=True, encoding="utf-8", check=True).stdout
     if not minified.strip() or "</script" in minified:
         sys.exit(f"{page}: terser gave no usable script")

@@ -82,6 +82,8 @@ var narozePage = (function () {
   }
   function read(pointer, size) {
     if (pending.length > 0) return deliver(pointer, size);
+    // The result is shown and the dialogue waits for its last Enter: the sketch now.
+    if (/Nacisnij Enter/.test(output)) setTimeout(drawSketch);
     return new Promise(function (resolve) {
       wake = function () { resolve(deliver(pointer, size)); };
     });
@@ -121,13 +123,62 @@ var narozePage = (function () {
     answer.disabled = true;
     byId('send').disabled = true;
     byId('again').hidden = false;
-    if (code === 0) narozeSketch.draw(sketchNumbers(typed));
+    if (code === 0) drawSketch();
   }
+  function drawSketch() { narozeSketch.draw(sketchNumbers(typed)); }
   function sketchNumbers(bytes) {
     var pointer = withBytes(bytes, _naroze_sketch);
     if (!pointer) return null;
     var n = HEAPF64.subarray(pointer / 8, pointer / 8 + 8);
     return { xA: n[0], yA: n[1], xB: n[2], yB: n[3], known: n[4], knownIsX: n[5] === 1, x: n[6], y: n[7] };
+  }
+  // The programs' messages in the page's words: Polish, naming the page's boxes
+  // where the command line has options. A saved file keeps the program's bytes.
+  function fieldWord(n) {
+    return n === 1 ? 'pole' : n % 10 > 1 && n % 10 < 5 && (n % 100 < 12 || n % 100 > 14) ? 'pola' : 'pól';
+  }
+  var polishTexts = [
+    [/^naroze-\w+: /, ''],
+    [/^ERROR /, 'BŁĄD: '],
+    [/Invalid numeric input/, 'błędna liczba'],
+    [/a decimal comma: write a point, or use --decimal-comma/,
+     'przecinek dziesiętny: wpisz kropkę albo zaznacz „Przecinek dziesiętny”'],
+    [/Invalid floating point operation/, 'niedozwolone działanie'],
+    [/Floating point overflow/, 'liczba poza zakresem'],
+    [/Floating point division by zero/, 'dzielenie przez zero'],
+    [/(Extra|Missing) fields: (\d+) fields, (\d+) expected/, function (m, kind, n, e) {
+      return 'za ' + (kind === 'Extra' ? 'dużo' : 'mało') + ' pól: ' + n + ', oczekiwano ' + e;
+    }],
+    [/Missing field (\d+): the record has (\d+) fields?/, function (m, f, n) {
+      return 'brak pola ' + f + ': rekord ma ' + n + ' ' + fieldWord(+n);
+    }],
+    [/Empty field/, 'puste pole'],
+    [/Invalid axis/, 'błędna oś'],
+    [/ in field /, ' w polu '],
+    [/X or Y expected/, 'oczekiwano X albo Y'],
+    [/\(empty\)/, '(puste)'],
+    [/Odd number of fields: (\d+) fields, pairs expected/, 'nieparzysta liczba pól: $1, oczekiwano par'],
+    [/Point/, 'punkt'],
+    [/Vertex/, 'wierzchołek'],
+    [/Vertices 1 and/, 'wierzchołki 1 i'],
+    [/A and B/, 'A i B'],
+    [/ outside the sheet index/, ' poza podziałem na arkusze'],
+    [/X and Y swapped\? X is the northing/, 'zamienione X i Y? X to współrzędna północna'],
+    [/PL-1992 coordinates\? The index is PL-2000's/, 'współrzędne PL-1992? Podział jest w PL-2000'],
+    [/ in different zones \((\d+) and (\d+)\)/, ' w różnych strefach ($1 i $2)'],
+    [/ in zone (\d+), the sheet in zone (\d+)/, ' w strefie $1, arkusz w strefie $2'],
+    [/Invalid sheet id/, 'błędne godło arkusza'],
+    [/cross --sheet takes one segment a record/, 'jeden odcinek w wierszu'],
+    [/--decimal-comma cannot be used with ',' as the delimiter/,
+     'przecinek nie może być naraz separatorem i przecinkiem dziesiętnym'],
+    [/invalid number of decimals '(.*)': 0 to 17/, 'błędna liczba miejsc „$1”: od 0 do 17'],
+    [/invalid column list '(.*)': .*/,
+     'błędne kolumny „$1”: numery pól od 1 i zakresy po przecinku, np. 2,3 albo 2-7 albo 3-'],
+    [/--columns names (\d+) fields?, (\d+) expected/, 'kolumny wskazują pól: $1, oczekiwano $2'],
+    [/axis known/, 'oś znana']
+  ];
+  function polish(text) {
+    return polishTexts.reduce(function (t, rule) { return t.replace(rule[0], rule[1]); }, text);
   }
   // A table cell with its text, for the panels.
   function cell(row, tag, text, className) {
@@ -136,6 +187,12 @@ var narozePage = (function () {
     if (className) node.className = className;
     row.appendChild(node);
     return node;
+  }
+  // Enter in a panel's text fields runs it, as its button does.
+  function onEnter(panel, run) {
+    panel.addEventListener('keydown', function (event) {
+      if (event.key === 'Enter' && /^(text|number)$/.test(event.target.type)) run();
+    });
   }
   function withBytes(bytes, use) {
     var pointer = _malloc(Math.max(1, bytes.length));
@@ -220,7 +277,7 @@ var narozePage = (function () {
 
   return { write: write, writeError: writeError, read: read, runBatch: runBatch, runSheets: runSheets,
            runSheetsCommand: runSheetsCommand, bytesOfString: bytesOfString, stringOfBytes: stringOfBytes,
-           textOf: textOf, utf8: utf8, cell: cell };
+           textOf: textOf, utf8: utf8, cell: cell, polish: polish, onEnter: onEnter };
 })();
 
 // The sketch, north up: X (the northing) upwards, Y (the easting) to the right.
@@ -299,7 +356,8 @@ var narozeSketch = (function () {
       header: byId('header').checked,
       decimalComma: byId('decimal-comma').checked,
       decimals: byId('decimals').value,
-      echo: byId('echo').checked
+      echo: byId('echo').checked,
+      columns: byId('columns').value.trim()
     };
   }
   function lines(bytes) {
@@ -317,15 +375,14 @@ var narozeSketch = (function () {
       var row = document.createElement('tr');
       var text = decode(line.replace(/\r$/, ''));
       var isHeader = o.header && index === 0;
-      cell(row, isHeader ? 'th' : 'td', isHeader ? '' : String(index + 1), 'number');
+      var tag = isHeader ? 'th' : 'td';
+      cell(row, tag, isHeader ? '' : String(index + 1), 'number');
       if (text.indexOf('ERROR ') === 0) {
-        // The page has a box where the command line has an option.
-        cell(row, 'td', text.replace('use --decimal-comma', 'tick \u201ePrzecinek dziesi\u0119tny\u201d'), 'error')
-          .colSpan = 8;
-      } else if (isHeader || /^\s*(#|$)/.test(text)) {
-        cell(row, isHeader ? 'th' : 'td', text, 'copied').colSpan = 8;
+        cell(row, 'td', narozePage.polish(text), 'error').colSpan = 99;
+      } else if (!isHeader && /^\s*(#|$)/.test(text)) {
+        cell(row, 'td', text, 'copied').colSpan = 99;
       } else {
-        text.split(separator).forEach(function (field) { cell(row, 'td', field); });
+        text.split(separator).forEach(function (field) { cell(row, tag, field); });
       }
       table.appendChild(row);
     });
@@ -338,12 +395,15 @@ var narozeSketch = (function () {
     lastOutput = result.output;
     var summary = byId('list-status');
     if (result.status === 2 && result.output === '') {
-      summary.textContent = decode(result.errors).replace(/^naroze-batch: /, '');
+      summary.textContent = narozePage.polish(decode(result.errors).trim());
       summary.className = 'error';
     } else {
-      var failed = lines(result.output).filter(function (l) { return l.indexOf('ERROR ') === 0; }).length;
-      summary.textContent = failed === 0 ? 'Wszystkie rekordy policzone.' : 'Rekordy z błędem: ' + failed + '.';
-      summary.className = failed === 0 ? '' : 'error';
+      var failed = lines(result.output).filter(function (l) { return l.indexOf('ERROR ') === 0; });
+      // A sheet with more fields than a record's six: the columns to take.
+      var extra = failed.some(function (l) { return /^ERROR Extra fields/.test(l); }) && !o.columns;
+      summary.textContent = failed.length === 0 ? 'Wszystkie rekordy policzone.' : 'Rekordy z błędem: ' + failed.length +
+        (extra ? '. Wiersze mają więcej pól niż 6: wpisz w „Kolumny” pola xA yA xB yB oś znana, np. 2-7.' : '.');
+      summary.className = failed.length === 0 ? '' : 'error';
     }
     summary.setAttribute('data-status', String(result.status));
     byId('save').disabled = result.output === '';
@@ -373,6 +433,7 @@ var narozeSketch = (function () {
     reader.readAsArrayBuffer(file);
   });
   byId('compute').addEventListener('click', compute);
+  narozePage.onEnter(byId('compute').parentNode, compute);
   byId('save').addEventListener('click', save);
 })();
 
@@ -387,14 +448,20 @@ var narozeSketch = (function () {
   var mostFramesDrawn = 400;
 
   var cell = narozePage.cell;
+  // A row of the table, its first cell a heading; the last cell spans what is left of X and Y.
   function row(table, cells, className) {
     var tr = document.createElement('tr');
-    cells.forEach(function (text, i) { cell(tr, i === 0 ? 'th' : 'td', text, className); });
+    cells.forEach(function (text, i) {
+      cell(tr, i === 0 || className === 'axes' ? 'th' : 'td', text, className).colSpan = i > 0 ? 4 - cells.length : 1;
+    });
     table.appendChild(tr);
   }
+  var names = ['xA', 'yA', 'xB', 'yB'];
   function segment() {
-    return ['sheet-xa', 'sheet-ya', 'sheet-xb', 'sheet-yb'].map(function (id) { return byId(id).value.trim(); });
+    return names.map(function (name) { return byId('sheet-' + name.toLowerCase()).value.trim(); });
   }
+  // A coordinate as the page shows it, with a decimal comma or a point.
+  function number(text) { return +text.replace(',', '.'); }
   // The frames of the sheets, from the program's own frame command.
   function frames(ids) {
     if (ids.length === 0 || ids.length > mostFramesDrawn) return [];
@@ -402,7 +469,7 @@ var narozeSketch = (function () {
     return result.output.split('\n').filter(function (l) { return l !== '' && l.indexOf('ERROR') !== 0; })
       .map(function (line) {
         var f = line.split(' ');
-        return { id: f[0], south: +f[2], west: +f[3], north: +f[4], east: +f[5] };
+        return { id: f[0], south: number(f[2]), west: number(f[3]), north: number(f[4]), east: number(f[5]) };
       });
   }
   function svgElement(svg, name, attributes, text) {
@@ -412,6 +479,12 @@ var narozeSketch = (function () {
     svg.appendChild(node);
     return node;
   }
+  // A label's box, from its text's width in the sketch's font: digits and dots.
+  function labelBox(x, y, text, em) {
+    var width = em * (0.64 * text.replace(/\./g, '').length + 0.32 * (text.split('.').length - 1));
+    return [x - width / 2, y - em, x + width / 2, y + 2];
+  }
+  function overlaps(p, q) { return p[0] < q[2] && q[0] < p[2] && p[1] < q[3] && q[1] < p[3]; }
   function sketch(a, b, sheetFrames, points) {
     var svg = byId('sheets-sketch');
     svg.textContent = '';
@@ -424,13 +497,22 @@ var narozeSketch = (function () {
     var scale = (size - 2 * margin) / span;
     var u = function (y) { return size / 2 + (y - (minY + maxY) / 2) * scale; };
     var v = function (x) { return size / 2 - (x - (minX + maxX) / 2) * scale; };
+    // A sheet's id where it fits in its frame and covers no other label (A's, B's and the axes' first):
+    // in the frame's middle, else a line below or above it, else not at all.
+    var taken = [[0, 0, 36, 20], [size - 32, size - 20, size, size]].concat([a, b].map(function (p) {
+      return labelBox(u(p[1]) + 10, v(p[0]) - 6, 'AA', 13);
+    }));
     sheetFrames.forEach(function (f) {
       svgElement(svg, 'rect', { x: u(f.west), y: v(f.north), width: (f.east - f.west) * scale,
                                 height: (f.north - f.south) * scale, 'class': 'sheet', 'data-id': f.id });
-      if ((f.east - f.west) * scale > 60) {
-        svgElement(svg, 'text', { x: u((f.west + f.east) / 2), y: v((f.south + f.north) / 2) + 4,
-                                  'text-anchor': 'middle', 'class': 'sheet-id' }, f.id);
-      }
+      var x = u((f.west + f.east) / 2), middle = v((f.south + f.north) / 2) + 4;
+      [0, 14, -14].some(function (shift) {
+        var y = middle + shift, box = labelBox(x, y, f.id, 10);
+        if (box[2] - box[0] + 4 > (f.east - f.west) * scale || box[1] < v(f.north) || box[3] > v(f.south) ||
+            taken.some(function (t) { return overlaps(t, box); })) return false;
+        taken.push(box);
+        return svgElement(svg, 'text', { x: x, y: y, 'text-anchor': 'middle', 'class': 'sheet-id' }, f.id);
+      });
     });
     svgElement(svg, 'line', { x1: u(a[1]), y1: v(a[0]), x2: u(b[1]), y2: v(b[0]), 'class': 'segment' });
     points.forEach(function (p) { svgElement(svg, 'circle', { cx: u(p[1]), cy: v(p[0]), r: 3.5, 'class': 'crossing' }); });
@@ -453,37 +535,49 @@ var narozeSketch = (function () {
     var ab = segment();
     var bySheet = byId('sheet-scale').value === '';
     var options = bySheet ? { sheet: byId('sheet-id').value.trim() } : { scale: byId('sheet-scale').value };
+    options.decimalComma = byId('sheet-comma').checked;
+    status.className = 'error';
+    status.removeAttribute('data-status');
+    var empty = names.filter(function (name, i) { return ab[i] === ''; });
+    if (empty.length > 0) {
+      status.textContent = 'Wpisz ' + empty.join(', ') + ': współrzędne X i Y punktów A i B, np. 5816000 6434000.';
+      return;
+    }
+    if (bySheet && options.sheet === '') {
+      status.textContent = 'Wpisz godło arkusza, np. 6.179.12.20.';
+      return;
+    }
     var result = narozePage.runSheets(ab.join(' ') + '\n', options);
     var line = narozePage.textOf(result.output).replace(/\n$/, '');
     status.setAttribute('data-status', String(result.status));
     if (result.status === 2 || line.indexOf('ERROR ') === 0 || line === '') {
-      status.textContent = (line || narozePage.textOf(result.errors)).replace(/^naroze-sheets: /, '');
-      status.className = 'error';
+      status.textContent = narozePage.polish((line || narozePage.textOf(result.errors)).trim());
       return;
     }
     status.className = '';
-    var a = [+ab[0], +ab[1]], b = [+ab[2], +ab[3]];
+    row(table, ['', 'X', 'Y'], 'axes');
+    var a = [number(ab[0]), number(ab[1])], b = [number(ab[2]), number(ab[3])];
     var f = line.split(' ');
     if (bySheet) {
       var id = options.sheet;
       if (f[0] === 'OUTSIDE') {
         status.textContent = 'Odcinek AB nie dotyka arkusza.';
-        row(table, ['Arkusz', id, 'poza']);
+        row(table, ['Arkusz', id + ': poza']);
         sketch(a, b, frames([id]), []);
         return;
       }
       status.textContent = 'Część odcinka AB na arkuszu, z ramką.';
       row(table, ['Od', f[0], f[1]]);
       row(table, ['Do', f[2], f[3]]);
-      sketch(a, b, frames([id]), [[+f[0], +f[1]], [+f[2], +f[3]]]);
+      sketch(a, b, frames([id]), [[number(f[0]), number(f[1])], [number(f[2]), number(f[3])]]);
       return;
     }
     var ids = [], points = [];
     for (var i = 0; i < f.length; i += 3) {
       ids.push(f[i]);
-      row(table, ['Arkusz', f[i], ''], 'sheet-row');
+      row(table, ['Arkusz', f[i]], 'sheet-row');
       if (i + 2 < f.length) {
-        points.push([+f[i + 1], +f[i + 2]]);
+        points.push([number(f[i + 1]), number(f[i + 2])]);
         row(table, ['Przecięcie', f[i + 1], f[i + 2]]);
       }
     }
@@ -494,4 +588,5 @@ var narozeSketch = (function () {
     byId('sheet-id-label').hidden = byId('sheet-scale').value !== '';
   });
   byId('sheets-compute').addEventListener('click', compute);
+  narozePage.onEnter(byId('sheets-compute').parentNode, compute);
 })();

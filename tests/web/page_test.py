@@ -35,9 +35,14 @@ from run_cases import expand, stderr_pattern  # noqa: E402
 ARGS = None
 # The page with the sheets stays within 160 KB (the dialogue's page alone: at most
 # 250 KB). The sheets brought it to 158 KB, the integer routes of the
-# conversions to 167 KB; the minified script to 148 KB.
+# conversions to 167 KB; the minified script to 148 KB; the panels' Polish
+# messages, columns and decimal comma to 163 KB, and the runtime's options and
+# arrow functions back to 159.8 KB.
 PAGE_LIMIT_BYTES = 160 * 1000
 TYPEABLE = re.compile(r"[\x20-\x7e]*")
+# A program's message left in English, or naming a command-line option.
+ENGLISH = re.compile(r"\b(field|fields|expected|record|Invalid|Missing|Extra|Empty|Floating|Point|Vertex|outside|"
+                     r"index|and|or|use|the|axis|known|zones?|sheet)\b|--")
 
 
 def seeded_segments(count):
@@ -297,9 +302,11 @@ class PageTest(unittest.TestCase):
                 layout = self.page.js("""
                     const box = e => e.getBoundingClientRect();
                     const controls = ['answer', 'send', 'compute', 'save', 'records-file', 'delimiter', 'decimals',
-                                      'sheet-xa', 'sheet-ya', 'sheet-xb', 'sheet-yb', 'sheet-scale', 'sheets-compute']
+                                      'columns', 'sheet-xa', 'sheet-ya', 'sheet-xb', 'sheet-yb', 'sheet-scale',
+                                      'sheets-compute']
                         .map(id => document.getElementById(id))
-                        .concat(['header', 'decimal-comma', 'echo'].map(id => document.getElementById(id).closest('label')));
+                        .concat(['header', 'decimal-comma', 'echo', 'sheet-comma']
+                                .map(id => document.getElementById(id).closest('label')));
                     return {scroll: document.documentElement.scrollWidth,
                             width: document.documentElement.clientWidth,
                             targets: controls.map(e => [e.id || e.textContent.trim(), box(e).height, box(e).right]),
@@ -344,7 +351,7 @@ class PageTest(unittest.TestCase):
             Select(self.page.by_id("delimiter")).select_by_value(";")
             self.paste_records("0;0;1;1;X;0,015\n0;0;1;1;X;2\n")
             rows = self.cell_boxes()
-            self.assertTrue(rows[0][1][0].startswith("ERROR EInOutError: Invalid numeric input in field 6"))
+            self.assertTrue(rows[0][1][0].startswith("B\u0141\u0104D: EInOutError: b\u0142\u0119dna liczba w polu 6"))
             self.assertIn("Przecinek dziesi\u0119tny", rows[0][1][0])
             self.assertEqual([c[0] for c in rows[1][1:]], ["2.00", "2.00"])
             for row in rows:
@@ -371,8 +378,8 @@ class PageTest(unittest.TestCase):
             with self.subTest(header=header):
                 records = header + "\n0;0;1;1;X;2\n"
                 self.paste_records(records)
-                self.assertEqual(self.page.js("return document.querySelector('#results th.copied').textContent"),
-                                 header + ";x;y")
+                self.assertEqual(self.page.js("""return [...document.querySelectorAll('#results th')].slice(1)
+                                                 .map(c => c.textContent).join(';')"""), header + ";x;y")
                 expected = (header + ";x;y\n0;0;1;1;X;2;2.00;2.00\n").encode("utf-8")
                 if ARGS.native_batch:
                     native = subprocess.run([ARGS.native_batch, "-d", ";", "--header", "--echo"],
@@ -393,7 +400,8 @@ class PageTest(unittest.TestCase):
     # The list panel, through its controls: the batch cases that its options can express.
     def panel_setting(self, case):
         args = list(case.get("args", []))
-        setting = {"delimiter": "", "header": False, "decimal_comma": False, "decimals": "2", "echo": False}
+        setting = {"delimiter": "", "header": False, "decimal_comma": False, "decimals": "2", "echo": False,
+                   "columns": ""}
         files = []
         while args:
             a = args.pop(0)
@@ -410,6 +418,8 @@ class PageTest(unittest.TestCase):
                 setting["decimals"] = a.split("=", 1)[1] if "=" in a else args.pop(0)
             elif a == "--echo":
                 setting["echo"] = True
+            elif a.startswith("--columns"):
+                setting["columns"] = a.split("=", 1)[1] if "=" in a else args.pop(0)
             elif a.startswith("-") and a != "-":
                 return None
             else:
@@ -431,9 +441,9 @@ class PageTest(unittest.TestCase):
         for name, key in (("header", "header"), ("decimal-comma", "decimal_comma"), ("echo", "echo")):
             if page.by_id(name).is_selected() != setting[key]:
                 page.by_id(name).click()
-        decimals = page.by_id("decimals")
-        decimals.clear()
-        decimals.send_keys(setting["decimals"])
+        for name in ("decimals", "columns"):
+            page.by_id(name).clear()
+            page.by_id(name).send_keys(setting[name])
         if setting["file"]:
             page.by_id("records-file").send_keys(path)  # picking it computes at once
             wait_for(lambda: page.by_id("list-status").get_attribute("data-status"), "the results")
@@ -457,13 +467,19 @@ class PageTest(unittest.TestCase):
                 separator = {"": " ", "tab": "\t"}.get(setting["delimiter"], setting["delimiter"])
                 rows = self.page.js("""return [...document.querySelectorAll('#results tr')].map(
                     r => [...r.cells].slice(1).map(c => c.textContent));""")
-                # The table shows the text without a byte order mark, and names the page's box for the option.
+                # The table shows the text without a byte order mark; a failed record's cause in Polish,
+                # naming the page's boxes, not the command line's options.
                 expected = case["stdout"].encode("latin-1").decode("utf-8").removeprefix("\ufeff").split("\n")[:-1]
-                self.assertEqual([separator.join(cells) for cells in rows],
-                                 [line.replace("use --decimal-comma", "tick \u201ePrzecinek dziesi\u0119tny\u201d")
-                                  for line in expected])
-                errors = self.page.js("return [...document.querySelectorAll('#results td.error')].length")
-                self.assertEqual(errors, sum(1 for line in expected if line.startswith("ERROR ")))
+                self.assertEqual(len(rows), len(expected))
+                for cells, line in zip(rows, expected):
+                    if line.startswith("ERROR "):
+                        self.assertEqual(len(cells), 1)
+                        self.assertTrue(cells[0].startswith("B\u0141\u0104D: "), cells[0])
+                        self.assertIsNone(ENGLISH.search(cells[0]), cells[0])
+                    else:
+                        self.assertEqual(separator.join(cells), line)
+                status_text = self.page.by_id("list-status").text
+                self.assertIsNone(ENGLISH.search(status_text), status_text)
                 if case["stdout"]:
                     self.assertEqual(self.saved_file(), case["stdout"].encode("latin-1"))
                 used += 1
@@ -572,15 +588,19 @@ class PageTest(unittest.TestCase):
                 self.assertEqual(result["output"].encode("latin-1"), native.stdout)
                 self.assertEqual(result["status"], native.returncode)
 
-    def use_sheets_panel(self, a_and_b, scale, sheet=""):
-        for box, value in zip(("sheet-xa", "sheet-ya", "sheet-xb", "sheet-yb"), a_and_b):
+    def use_sheets_panel(self, a_and_b, scale, sheet="", comma=False, enter=False):
+        """The panel filled in and run with its button, or with Enter in its last field."""
+        Select(self.page.by_id("sheet-scale")).select_by_value(scale)
+        if self.page.by_id("sheet-comma").is_selected() != comma:
+            self.page.by_id("sheet-comma").click()
+        boxes = ["sheet-xa", "sheet-ya", "sheet-xb", "sheet-yb"] + (["sheet-id"] if scale == "" else [])
+        for box, value in zip(boxes, list(a_and_b) + [sheet]):
             self.page.by_id(box).clear()
             self.page.by_id(box).send_keys(value)
-        Select(self.page.by_id("sheet-scale")).select_by_value(scale)
-        if sheet:
-            self.page.by_id("sheet-id").clear()
-            self.page.by_id("sheet-id").send_keys(sheet)
-        self.page.by_id("sheets-compute").click()
+        if enter:
+            self.page.by_id(boxes[-1]).send_keys(Keys.ENTER)
+        else:
+            self.page.by_id("sheets-compute").click()
         return self.page.js("""
             const svg = document.getElementById('sheets-sketch');
             const box = e => { const r = e.getBoundingClientRect(); return [r.left, r.top, r.right, r.bottom]; };
@@ -593,6 +613,7 @@ class PageTest(unittest.TestCase):
                     crossings: [...svg.querySelectorAll('circle.crossing')].map(box),
                     given: [...svg.querySelectorAll('circle.given')].map(box),
                     crossings_at: [...svg.querySelectorAll('circle.crossing')].map(at),
+                    labels: [...svg.querySelectorAll('text')].map(t => [t.textContent, box(t)]),
                     given_at: [...svg.querySelectorAll('circle.given')].map(at)};""")
 
     def assert_dots_at(self, shown, a, b, points):
@@ -611,10 +632,11 @@ class PageTest(unittest.TestCase):
     def test_sheets_panel_table_and_sketch(self):
         self.page.open()
         shown = self.use_sheets_panel(("5816000", "6434000", "5818000", "6438000"), "1:2000")
-        self.assertEqual(shown["rows"], [["Arkusz", "6.179.12.19", ""], ["Przecięcie", "5816200.00", "6434400.00"],
-                                         ["Arkusz", "6.179.12.20", ""], ["Przecięcie", "5817000.00", "6436000.00"],
-                                         ["Arkusz", "6.179.13.11", ""], ["Przecięcie", "5817800.00", "6437600.00"],
-                                         ["Arkusz", "6.179.13.12", ""]])
+        self.assertEqual(shown["rows"], [["", "X", "Y"],
+                                         ["Arkusz", "6.179.12.19"], ["Przecięcie", "5816200.00", "6434400.00"],
+                                         ["Arkusz", "6.179.12.20"], ["Przecięcie", "5817000.00", "6436000.00"],
+                                         ["Arkusz", "6.179.13.11"], ["Przecięcie", "5817800.00", "6437600.00"],
+                                         ["Arkusz", "6.179.13.12"]])
         self.assertTrue(shown["shown"])
         frames = dict(shown["sheets"])
         self.assertEqual(sorted(frames), ["6.179.12.19", "6.179.12.20", "6.179.13.11", "6.179.13.12"])
@@ -637,14 +659,104 @@ class PageTest(unittest.TestCase):
                             [(5816200, 6434400), (5817000, 6436000), (5817800, 6437600)])
 
         shown = self.use_sheets_panel(("5815000", "6434000", "5818000", "6438000"), "", "6.179.12.20")
-        self.assertEqual(shown["rows"], [["Od", "5816000.00", "6435333.33"], ["Do", "5816500.00", "6436000.00"]])
+        self.assertEqual(shown["rows"], [["", "X", "Y"], ["Od", "5816000.00", "6435333.33"],
+                                         ["Do", "5816500.00", "6436000.00"]])
         self.assertEqual([s[0] for s in shown["sheets"]], ["6.179.12.20"])
         self.assert_dots_at(shown, (5815000, 6434000), (5818000, 6438000), [(5816000, 6435333.33), (5816500, 6436000)])
 
         shown = self.use_sheets_panel(("5816500", "6667999", "5816500", "7400000"), "1:500")
-        self.assertEqual(shown["status"], "ERROR A and B in different zones (6 and 7)")
+        self.assertEqual(shown["status"], "B\u0141\u0104D: A i B w r\u00f3\u017cnych strefach (6 i 7)")
         self.assertFalse(shown["shown"])
         self.assertEqual(self.page.severe_logs(), [])
+
+    def test_sheets_panel_says_what_to_type_and_runs_on_enter(self):
+        self.page.open()
+        table = [  # (A and B, scale, sheet id, the status begins with)
+            (("", "", "", ""), "1:1000", "", "Wpisz xA, yA, xB, yB: "),
+            (("5816000", "", "5818000", " "), "1:1000", "", "Wpisz yA, yB: "),
+            (("5816000", "6434000", "5818000", "6438000"), "", "", "Wpisz godło arkusza"),
+        ]
+        for a_and_b, scale, sheet, status in table:
+            with self.subTest(a_and_b=a_and_b, sheet=sheet):
+                shown = self.use_sheets_panel(a_and_b, scale, sheet, enter=True)
+                self.assertTrue(shown["status"].startswith(status), shown["status"])
+                self.assertEqual((shown["rows"], shown["shown"]), ([], False))
+        shown = self.use_sheets_panel(("5816000", "6434000", "5818000", "6438000"), "1:2000", enter=True)
+        self.assertEqual(shown["status"], "Arkusze: 4, przecięcia ramek: 3.")
+
+    def test_sheets_panel_decimal_comma_and_errors_in_polish(self):
+        self.page.open()
+        shown = self.use_sheets_panel(("5816999,5", "6435000", "5817000,5", "6435000,25"), "1:2000", comma=True)
+        self.assertEqual(shown["rows"][1:], [["Arkusz", "6.179.12.20"], ["Przecięcie", "5817000,00", "6435000,13"],
+                                             ["Arkusz", "6.179.12.15"]])
+        self.assert_dots_at(shown, (5816999.5, 6435000), (5817000.5, 6435000.25), [(5817000, 6435000.13)])
+        table = [  # (A and B, scale, sheet id, decimal comma, the status)
+            (("5816999,5", "6435000", "5817000", "6435000"), "1:2000", "", False,
+             "BŁĄD: EInOutError: błędna liczba w polu 1 (przecinek dziesiętny: wpisz kropkę albo zaznacz "
+             "„Przecinek dziesiętny”)"),
+            (("6434000", "5816000", "6438000", "5818000"), "1:2000", "", False,
+             "BŁĄD: punkt A poza podziałem na arkusze (zamienione X i Y? X to współrzędna północna)"),
+            (("5816000", "6434000", "5818000", "6438000"), "", "6.179.12.26", False,
+             "BŁĄD: błędne godło arkusza (\"6.179.12.26\")"),
+            (("5816000", "7434000", "5818000", "7438000"), "", "6.179.12.20", False,
+             "BŁĄD: A i B w strefie 7, arkusz w strefie 6"),
+        ]
+        for a_and_b, scale, sheet, comma, status in table:
+            with self.subTest(a_and_b=a_and_b, sheet=sheet):
+                shown = self.use_sheets_panel(a_and_b, scale, sheet, comma)
+                self.assertEqual(shown["status"], status)
+
+    def test_list_panel_columns_and_their_hint(self):
+        self.page.open()
+        Select(self.page.by_id("delimiter")).select_by_value(";")
+        if not self.page.by_id("header").is_selected():
+            self.page.by_id("header").click()
+        records = "Nr;XA;YA;XB;YB;oś;znana;opis\n7;0;0;1;1;X;2;słup\n"
+        self.paste_records(records)
+        status = self.page.by_id("list-status").text
+        self.assertIn("Kolumny", status)
+        self.assertIn("2-7", status)
+        self.page.by_id("columns").send_keys("2-7" + Keys.ENTER)
+        self.assertEqual(self.page.by_id("list-status").text, "Wszystkie rekordy policzone.")
+        self.assertEqual(self.saved_file(), b"x;y\n2.00;2.00\n")
+        self.page.by_id("columns").clear()
+
+    def test_list_panel_with_its_fields_fits_a_phone(self):
+        try:
+            self.phone(320)
+            self.page.open()
+            for box in ("header", "echo"):
+                self.page.by_id(box).click()
+            self.paste_records("xA yA xB yB axis known\n5816000.25 6434000.75 5818000.5 6438000.25 X 5817000.125\n"
+                               "1 1 1 1 Y 1\n")
+            layout = self.page.js("""const wrap = document.querySelector('.wrap');
+                return {scroll: wrap.scrollWidth, width: wrap.clientWidth,
+                        cells: [...document.querySelectorAll('#results tr')].map(r => r.cells.length)};""")
+            self.assertLessEqual(layout["scroll"], layout["width"])
+            self.assertEqual(layout["cells"], [9, 9, 2])  # the header a cell a field, as a record
+        finally:
+            self.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
+    def test_sketches_labels_apart_and_drawn_with_the_result(self):
+        self.page.open()
+        # (A and B, the ids drawn): beside A's and B's labels; across a node; frames a little wider than an id.
+        for a_and_b, ids in ((("5817400", "6435500", "5817600", "6436500"), 2),
+                             (("5816980", "6435950", "5817020", "6436050"), 2),
+                             (("5817100", "6434500", "5817300", "6436700"), 0)):
+            with self.subTest(a_and_b=a_and_b):
+                shown = self.use_sheets_panel(a_and_b, "1:1000")
+                self.assertTrue(shown["shown"])
+                boxes = shown["labels"]
+                self.assertEqual(len(boxes), 4 + ids)  # the axes, A and B, and the ids
+                for i, (text, (l1, t1, r1, b1)) in enumerate(boxes):
+                    for other, (l2, t2, r2, b2) in boxes[i + 1:]:
+                        self.assertFalse(l1 < r2 and l2 < r1 and t1 < b2 and t2 < b1, (text, other))
+        # The dialogue's sketch beside its result, while it waits for the last Enter.
+        self.page.open()
+        for line in ["100", "200", "300", "600", "X", "200"]:
+            self.page.by_id("answer").send_keys(line + Keys.ENTER)
+        wait_for(lambda: self.page.by_id("sketch-figure").is_displayed(), "the sketch")
+        self.assertIsNone(self.page.results()[2])
 
     def test_page_is_one_file_within_its_size(self):
         size = os.path.getsize(self.page_file)
