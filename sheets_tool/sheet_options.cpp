@@ -18,6 +18,13 @@ std::optional<Command> commandFrom(std::string_view name) {
     return std::nullopt;
 }
 
+// cover lists a rectangle when its first argument is a number, else reads records.
+bool givesRectangle(const records::RecordOptions& options) {
+    double value = 0;
+    return !options.inputs.empty() && records::readNumberField(options.inputs[0], options.format.decimalComma, value) ==
+                                          records::FieldFault::none;
+}
+
 }  // namespace
 
 std::optional<SheetOptions> parseSheetOptions(const std::vector<std::string_view>& arguments,
@@ -86,6 +93,7 @@ std::optional<SheetOptions> parseSheetOptions(const std::vector<std::string_view
     if (options.records.help || options.records.version) return options;
 
     const bool hasScale = given.scale, hasSheet = given.sheet;
+    if (options.command == Command::cover && !givesRectangle(options.records)) options.command = Command::coverRecords;
     const bool listing = options.command == Command::frame || options.command == Command::cover;
     if (listing && (options.records.header || options.records.format.echo || !options.records.format.columns.empty() ||
                     options.vertexNumbers)) {
@@ -109,6 +117,17 @@ std::optional<SheetOptions> parseSheetOptions(const std::vector<std::string_view
             error.message = "cover needs --scale S and four numbers: x1 y1 x2 y2";
             return std::nullopt;
         }
+        break;
+    case Command::coverRecords:
+        if (options.vertexNumbers) {
+            error.message = "--vertex-numbers is for cross --scale";
+            return std::nullopt;
+        }
+        if (!hasScale || hasSheet) {
+            error.message = "cover needs --scale S";
+            return std::nullopt;
+        }
+        if (!records::columnsFit(columns, 4, SIZE_MAX, true, error)) return std::nullopt;
         break;
     case Command::find:
         if (options.vertexNumbers) {
@@ -159,6 +178,9 @@ std::string_view helpText() {
            "                      the sheets that overlap the rectangle with the\n"
            "                      opposite corners (x1, y1) and (x2, y2), in rows from\n"
            "                      the north, each row west to east\n"
+           "  cover --scale S     records x1 y1 ... xn yn: each sheet that a ring (its\n"
+           "                      last vertex its first) has area on, or that a line\n"
+           "                      runs through, in the order above: ID1 ID2 ...\n"
            "  find --scale S      records X Y: the sheet that holds each point\n"
            "  cross --scale S     records xA yA xB yB: the sheets that segment AB runs\n"
            "                      through, from A to B, with the crossing point between\n"

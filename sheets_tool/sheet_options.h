@@ -10,7 +10,7 @@
 
 namespace naroze::sheets_tool {
 
-enum class Command { frame, cover, find, crossScale, crossSheet };
+enum class Command { frame, cover, coverRecords, find, crossScale, crossSheet };
 
 struct SheetOptions {
     Command command = Command::find;

@@ -1,5 +1,7 @@
 #include "sheets_tool/sheet_records.h"
 
+#include "sheets_tool/line_records.h"
+
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -28,19 +30,8 @@ void appendOutside(TextBuffer& out, std::string_view point, double x, double y) 
     out.append(sheets::outsideHint(x, y));
 }
 
-// The fields of a record that hold its numbers, with their places in the record
-// (none: the first ones, in order) and the fields that --echo writes.
-struct RecordFields {
-    const std::string_view* values = nullptr;
-    std::size_t count = 0;
-    const std::size_t* numbers = nullptr;
-    const std::string_view* echoed = nullptr;
-    std::size_t echoedCount = 0;
-};
+}  // namespace
 
-// A record's fields: the chosen columns, or the line's own, kept in `fields`
-// (`expected` + 1 of them) or, for a line of more with `wholeLine`, per thread.
-// Nothing with the failure appended when the record lacks a chosen field.
 std::optional<RecordFields> recordFields(std::string_view line, const RecordFormat& format, std::string_view* fields,
                                          std::size_t expected, bool wholeLine, TextBuffer& out) {
     RecordFields r;
@@ -118,6 +109,8 @@ std::optional<int> lineZone(const double* v, std::size_t vertices, TextBuffer& o
     return zone;
 }
 
+namespace {
+
 // Writes a walk's sheets and crossings; numbered, each crossing after the vertex
 // it lies at ("v2") or the first vertex of the segment it lies on ("s1").
 class CrossingWriter final : public sheets::LineVisitor {
@@ -162,6 +155,20 @@ bool readNumbers(const RecordFields& r, std::size_t count, std::string_view name
 
 }  // namespace
 
+bool lineFieldCount(std::size_t count, TextBuffer& out) {
+    if (count < 4) {
+        records::appendFieldCountFault(out, count, 4, kSegmentFields);
+        return false;
+    }
+    if (count % 2 != 0) {
+        out.append("ERROR Odd number of fields: ");
+        records::appendDecimal(out, count);
+        out.append(" fields, pairs expected (x1 y1 x2 y2 ...)");
+        return false;
+    }
+    return true;
+}
+
 LineKind FindAnswerer::answerLine(std::string_view line, TextBuffer& out) const {
     if (records::isCopiedLine(line, format_.delimiter)) {
         out.append(line);
@@ -203,16 +210,7 @@ LineKind CrossAnswerer::answerLine(std::string_view line, TextBuffer& out) const
         sheets::walkSegment(v[0], v[1], v[2], v[3], *zone, scale_, writer);
         return LineKind::answer;
     }
-    if (r->count < 4) {
-        records::appendFieldCountFault(out, r->count, 4, kSegmentFields);
-        return LineKind::failed;
-    }
-    if (r->count % 2 != 0) {
-        out.append("ERROR Odd number of fields: ");
-        records::appendDecimal(out, r->count);
-        out.append(" fields, pairs expected (x1 y1 x2 y2 ...)");
-        return LineKind::failed;
-    }
+    if (!lineFieldCount(r->count, out)) return LineKind::failed;
     // A line's numbers are kept per thread, for lines up to the line limit; a
     // segment's failures keep naming A and B.
     thread_local std::vector<double> v;

@@ -8,6 +8,7 @@
 #include "records/program_text.h"
 #include "records/record_stream.h"
 #include "sheets/exact_coordinate.h"
+#include "sheets_tool/cover_records.h"
 #include "sheets_tool/sheet_records.h"
 
 namespace naroze::sheets_tool {
@@ -141,6 +142,8 @@ int runRecordCommand(const SheetOptions& options, records::RecordSystem& system)
                                    system);
     case Command::crossSheet:
         return records::runRecords(options.records, kProgram, PieceAnswerer(format, options.sheet), system);
+    case Command::coverRecords:
+        return records::runRecords(options.records, kProgram, CoverAnswerer(format, options.scale), system);
     case Command::frame:
     case Command::cover: break;
     }

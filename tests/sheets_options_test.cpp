@@ -31,6 +31,16 @@ TEST(SheetOptions, CommandsAndTheirOptions) {
     EXPECT_EQ(sheets::sheetId(o->sheet), "6.179.07.3");
     EXPECT_EQ(o->records.format.decimals, 3);
 
+    // cover lists a rectangle given as numbers, else reads records of rings and lines.
+    o = parse({"cover", "--scale", "500", "--echo", "--columns", "2-", "parcels.csv"}, message);
+    ASSERT_TRUE(o) << message;
+    EXPECT_EQ(o->command, Command::coverRecords);
+    EXPECT_EQ(o->records.inputs, (std::vector<std::string>{"parcels.csv"}));
+    o = parse({"cover", "--scale", "500"}, message);
+    ASSERT_TRUE(o && o->command == Command::coverRecords) << message;
+    o = parse({"cover", "--scale", "500", "--decimal-comma", "5816000,5", "6434400", "5817000", "6437000"}, message);
+    ASSERT_TRUE(o && o->command == Command::cover) << message;
+
     o = parse({"frame", "6.179.12", "bad"}, message);
     ASSERT_TRUE(o) << message;
     EXPECT_EQ(o->records.inputs, (std::vector<std::string>{"6.179.12", "bad"}));
@@ -88,6 +98,10 @@ TEST(SheetOptions, UsageErrorsSayWhatIsWrong) {
         {{"frame", "--header", "6.179.12"}, "--header, --echo, --columns and --vertex-numbers are for find and cross, which read records"},
         {{"cover", "--scale", "500", "1", "2", "3"}, "cover needs --scale S and four numbers: x1 y1 x2 y2"},
         {{"cover", "1", "2", "3", "4"}, "cover needs --scale S and four numbers: x1 y1 x2 y2"},
+        {{"cover"}, "cover needs --scale S"},
+        {{"cover", "--sheet", "6.179.12"}, "cover needs --scale S"},
+        {{"cover", "--scale", "500", "--vertex-numbers"}, "--vertex-numbers is for cross --scale"},
+        {{"cover", "--scale", "500", "--columns", "2-4"}, "--columns names 3 fields, at least 4 expected"},
         {{"cover", "--echo", "--scale", "500", "1", "2", "3", "4"},
          "--header, --echo, --columns and --vertex-numbers are for find and cross, which read records"},
         {{"find", "--scale", "500", "--decimal-comma", "-d", ","}, "--decimal-comma cannot be used with ',' as the delimiter"},

@@ -1,5 +1,6 @@
 #include "sheets_model.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -227,6 +228,182 @@ std::string pieceOnSheetAt(double xA, double yA, double xB, double yB, double xP
         return pointText(xA, yA, xB, yB, lines.x, lines.y, decimals);
     };
     return joined(at(from), at(to));
+}
+
+namespace {
+
+struct Point {
+    mpq_class x, y;
+};
+
+// The part of the polygon on the side of the line `coordinate` = `bound` that
+// `keep` tells (Sutherland–Hodgman, one edge of the frame).
+std::vector<Point> clipped(const std::vector<Point>& polygon, bool onX, const mpq_class& bound, bool keepAbove) {
+    std::vector<Point> out;
+    const auto inside = [&](const Point& p) {
+        const mpq_class& v = onX ? p.x : p.y;
+        return keepAbove ? v >= bound : v <= bound;
+    };
+    for (std::size_t i = 0; i < polygon.size(); ++i) {
+        const Point& a = polygon[i];
+        const Point& b = polygon[(i + 1) % polygon.size()];
+        if (inside(a)) out.push_back(a);
+        if (inside(a) != inside(b)) {
+            const mpq_class t = onX ? (bound - a.x) / (b.x - a.x) : (bound - a.y) / (b.y - a.y);
+            out.push_back({a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)});
+        }
+    }
+    return out;
+}
+
+mpq_class twiceArea(const std::vector<Point>& polygon) {
+    mpq_class sum = 0;
+    for (std::size_t i = 0; i < polygon.size(); ++i) {
+        const Point& a = polygon[i];
+        const Point& b = polygon[(i + 1) % polygon.size()];
+        sum += a.x * b.y - b.x * a.y;
+    }
+    return sum;
+}
+
+// The sheets of the vertices' bounding box: for each row from the north, the
+// row's south and north line and each sheet west to east with its id.
+template <typename Row>
+void eachRowOfTheBox(const std::vector<double>& vertices, int denominator, Row row) {
+    const Step step = stepOf(denominator);
+    mpq_class xLow = exact(vertices[0]), xHigh = xLow, yLow = exact(vertices[1]), yHigh = yLow;
+    for (std::size_t k = 0; k < vertices.size(); k += 2) {
+        const mpq_class x = exact(vertices[k]), y = exact(vertices[k + 1]);
+        if (x < xLow) xLow = x;
+        if (x > xHigh) xHigh = x;
+        if (y < yLow) yLow = y;
+        if (y > yHigh) yHigh = y;
+    }
+    const int zone = zoneAt(yLow);
+    const mpq_class west = mpq_class(zone) * 1000000 + kWestOffset;
+    const long firstRow = floorOf((xLow - kSouth) / step.x).get_si(), lastRow = floorOf((xHigh - kSouth) / step.x).get_si();
+    const long firstColumn = floorOf((yLow - west) / step.y).get_si();
+    const long lastColumn = floorOf((yHigh - west) / step.y).get_si();
+    for (long r = lastRow; r >= firstRow; --r) {
+        const mpq_class south = kSouth + mpq_class(r * step.x), north = south + step.x;
+        std::vector<std::pair<long, std::string>> sheets;
+        for (long c = firstColumn; c <= lastColumn; ++c) {
+            const mpq_class sheetWest = west + mpq_class(c * step.y);
+            sheets.emplace_back(c, idAt(south + mpq_class(step.x, 2), sheetWest + mpq_class(step.y, 2), denominator, zone));
+        }
+        row(south, north, west, step.y, sheets);
+    }
+}
+
+}  // namespace
+
+std::string coverOfRing(const std::vector<double>& vertices, int denominator) {
+    std::vector<Point> ring;
+    for (std::size_t k = 0; k + 2 < vertices.size(); k += 2) ring.push_back({exact(vertices[k]), exact(vertices[k + 1])});
+    std::string answer;
+    eachRowOfTheBox(vertices, denominator, [&](const mpq_class& south, const mpq_class& north, const mpq_class& west,
+                                               long width, const std::vector<std::pair<long, std::string>>& sheets) {
+        const std::vector<Point> row = clipped(clipped(ring, true, south, true), true, north, false);
+        for (const auto& [column, id] : sheets) {
+            const mpq_class sheetWest = west + mpq_class(column * width);
+            const std::vector<Point> piece =
+                clipped(clipped(row, false, sheetWest, true), false, sheetWest + width, false);
+            if (twiceArea(piece) == 0) continue;
+            if (!answer.empty()) answer += ' ';
+            answer += id;
+        }
+    });
+    return answer;
+}
+
+std::string coverOfAnyRing(const std::vector<double>& vertices, int denominator) {
+    std::vector<std::pair<Point, Point>> edges;
+    for (std::size_t k = 0; k + 3 < vertices.size(); k += 2) {
+        const Point a{exact(vertices[k]), exact(vertices[k + 1])}, b{exact(vertices[k + 2]), exact(vertices[k + 3])};
+        if (a.x != b.x || a.y != b.y) edges.emplace_back(a, b);
+    }
+    // The X of every vertex and of every point where two edges cross.
+    std::vector<mpq_class> events;
+    for (std::size_t i = 0; i < edges.size(); ++i) {
+        const auto& [a, b] = edges[i];
+        events.push_back(a.x);
+        for (std::size_t j = i + 1; j < edges.size(); ++j) {
+            const auto& [c, d] = edges[j];
+            const mpq_class denominatorOfShares = (b.x - a.x) * (d.y - c.y) - (b.y - a.y) * (d.x - c.x);
+            if (denominatorOfShares == 0) continue;  // parallel: where they meet, a vertex is
+            const mpq_class t = ((c.x - a.x) * (d.y - c.y) - (c.y - a.y) * (d.x - c.x)) / denominatorOfShares;
+            const mpq_class u = ((c.x - a.x) * (b.y - a.y) - (c.y - a.y) * (b.x - a.x)) / denominatorOfShares;
+            if (t >= 0 && t <= 1 && u >= 0 && u <= 1) events.push_back(a.x + t * (b.x - a.x));
+        }
+    }
+    std::string answer;
+    eachRowOfTheBox(vertices, denominator, [&](const mpq_class& south, const mpq_class& north, const mpq_class& west,
+                                               long width, const std::vector<std::pair<long, std::string>>& sheets) {
+        std::vector<mpq_class> bands = {south, north};
+        for (const mpq_class& x : events) {
+            if (x > south && x < north) bands.push_back(x);
+        }
+        // Where the edges cross the frame lines between the row's sheets and round them.
+        for (const auto& [a, b] : edges) {
+            for (long k = sheets.front().first; k <= sheets.back().first + 1; ++k) {
+                const mpq_class line = west + mpq_class(k * width);
+                if ((a.y - line) * (b.y - line) >= 0 || a.y == b.y) continue;
+                const mpq_class x = a.x + (line - a.y) / (b.y - a.y) * (b.x - a.x);
+                if (x > south && x < north) bands.push_back(x);
+            }
+        }
+        std::sort(bands.begin(), bands.end());
+        std::vector<bool> covered(sheets.size(), false);
+        for (std::size_t i = 0; i + 1 < bands.size(); ++i) {
+            if (bands[i] == bands[i + 1]) continue;
+            const mpq_class mid = (bands[i] + bands[i + 1]) / 2;
+            std::vector<std::pair<mpq_class, int>> crossings;
+            for (const auto& [a, b] : edges) {
+                if ((a.x < mid) == (b.x < mid)) continue;
+                crossings.emplace_back(a.y + (mid - a.x) / (b.x - a.x) * (b.y - a.y), b.x > a.x ? 1 : -1);
+            }
+            std::sort(crossings.begin(), crossings.end());
+            int winding = 0;
+            for (std::size_t k = 0; k + 1 < crossings.size(); ++k) {
+                winding += crossings[k].second;
+                const mpq_class &from = crossings[k].first, &to = crossings[k + 1].first;
+                if (winding == 0 || from == to) continue;
+                for (std::size_t s = 0; s < sheets.size(); ++s) {
+                    const mpq_class sheetWest = west + mpq_class(sheets[s].first * width);
+                    if (sheetWest < to && sheetWest + width > from) covered[s] = true;
+                }
+            }
+        }
+        for (std::size_t s = 0; s < sheets.size(); ++s) {
+            if (!covered[s]) continue;
+            if (!answer.empty()) answer += ' ';
+            answer += sheets[s].second;
+        }
+    });
+    return answer;
+}
+
+std::string coverOfLine(const std::vector<double>& vertices, int denominator) {
+    // The ids among the crossings' fields: the only fields with more than one point.
+    std::vector<std::string> named;
+    const std::string crossings = crossingOfLine(vertices, denominator, 2);
+    for (std::size_t start = 0; start < crossings.size();) {
+        std::size_t end = crossings.find(' ', start);
+        if (end == std::string::npos) end = crossings.size();
+        const std::string f = crossings.substr(start, end - start);
+        if (f.find('.') != f.rfind('.')) named.push_back(f);
+        start = end + 1;
+    }
+    std::string answer;
+    eachRowOfTheBox(vertices, denominator, [&](const mpq_class&, const mpq_class&, const mpq_class&, long,
+                                               const std::vector<std::pair<long, std::string>>& sheets) {
+        for (const auto& sheet : sheets) {
+            if (std::find(named.begin(), named.end(), sheet.second) == named.end()) continue;
+            if (!answer.empty()) answer += ' ';
+            answer += sheet.second;
+        }
+    });
+    return answer;
 }
 
 }  // namespace naroze::reference

@@ -32,4 +32,20 @@ std::string crossingOfLine(const std::vector<double>& vertices, int denominator,
 std::string pieceOnSheetAt(double xA, double yA, double xB, double yB, double xP, double yP, int denominator,
                            int decimals);
 
+// The answer of "cover --scale" for a ring x1 y1 ... xn yn (its last vertex its
+// first; all in the index, one zone) that does not cross itself: each sheet on
+// which the ring, clipped to the sheet's frame (Sutherland–Hodgman), has an
+// area other than zero, in rows from the north, each row west to east.
+std::string coverOfRing(const std::vector<double>& vertices, int denominator);
+
+// The same for any ring, one that crosses, touches or runs back along itself
+// too: each sheet on a part of which, of positive area, the ring winds round
+// every point (either way). Decided on the mid lines of the bands between the
+// X of every vertex, of every point where two edges or an edge and a frame line
+// cross: in such a band no two of these lines cross.
+std::string coverOfAnyRing(const std::vector<double>& vertices, int denominator);
+
+// The answer of "cover --scale" for a line: the sheets that crossingOfLine names, each once, in the same order.
+std::string coverOfLine(const std::vector<double>& vertices, int denominator);
+
 }  // namespace naroze::reference
