@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """How strong the suite is: small faults put into a scratch copy of the code one
 at a time, each a change a developer could make by mistake, and the relevant
 part of the suite run on each. A mutant is caught when the build or a test
@@ -7,7 +7,8 @@ fails. A developer's tool, not a CI step:
   tests/mutants.py [--work DIR] [--only NAME]...
 
 The first run configures and builds the copy (a few minutes); each mutant then
-rebuilds only what it touches. Every survivor needs a test or a reason.
+rebuilds only what it touches. Every survivor needs a test or a reason. What
+the builds and the tests wrote is in DIR's build.log, tests.log and mutant.log.
 """
 
 import argparse
@@ -23,6 +24,8 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 UNIT = "limits|SheetsAgainst|ExactReference|soft_extended|batch_against"
 SHEETS = "limits|ExactReference|soft_extended|batch_against"
 STREAM = "limits[.](answer|skip|out_of|batch_stream|batch_long)|SheetsAgainst|ExactReference|soft_extended|batch_against"
+# The sheets program's listings: with their limit tests (limits.sheets_*).
+LISTING = "limits[.](answer|skip|out_of|batch)|SheetsAgainst|ExactReference|soft_extended|batch_against"
 # The page's mutants: its build (wasm, beside the copy's native programs) and its test in Chromium.
 PAGE = "page"
 
@@ -88,6 +91,16 @@ MUTANTS = [
     ("a southward piece's frame lines taken northward", "sheets/sheet_piece.cpp",
      "band.enterLine = highMetres;\n        band.leaveLine = lowMetres;",
      "band.enterLine = lowMetres;\n        band.leaveLine = highMetres;", SHEETS),
+    ("a rectangle ending on the index's north edge refused", "sheets_tool/sheets_run.cpp",
+     "xN > static_cast<double>(sheets::kNorthEdge)", "xN >= static_cast<double>(sheets::kNorthEdge)", SHEETS),
+    ("a listing held whole and written at the end", "sheets_tool/sheets_run.cpp",
+     "        if (out_.size() >= kOutputBlock) flush();\n", "", LISTING),
+    ("a listing's reader gone taken for a failed write", "sheets_tool/sheets_run.cpp",
+     "        if (code_ == EPIPE) return system_.readerGone();\n", "", LISTING),
+    ("cross --sheet takes its id untrimmed", "sheets_tool/sheet_options.cpp",
+     "sheets::sheetFromId(records::trimmed(value))", "sheets::sheetFromId(value)", SHEETS),
+    ("a repeated vertex walked as a segment", "sheets/sheet_line.cpp",
+     "        if (a[0] == b[0] && a[1] == b[1]) continue;\n", "", UNIT),
     ("the sheet mode's second dot drawn at (Y, X)", "web/page.js",
      "[[+f[0], +f[1]], [+f[2], +f[3]]]", "[[+f[0], +f[1]], [+f[3], +f[2]]]", PAGE),
     # The QGIS plugin's runs of the programs.
@@ -98,14 +111,22 @@ MUTANTS = [
      QGIS_PROGRAMS),
     ("a cancel at the last check not seen", "qgis/naroze/programs.py",
      "if canceled or (feedback is not None and feedback.isCanceled()):", "if canceled:", QGIS_PROGRAMS),
+    ("no answers taken while the records are written", "qgis/naroze/programs.py",
+     "                take(False)\n", "", QGIS_PROGRAMS),
     # The Debian package's plugin and the system's programs.
     ("the system's programs not looked for", "qgis/naroze/common.py",
      "settings.configured(name) or settings.system_program(name)", "settings.configured(name)", QGIS_SYSTEM),
     ("a relative folder of system programs taken", "qgis/naroze/settings.py",
      'if os.path.isabs(folder) else ""', 'if folder else ""', QGIS_SYSTEM),
+    ("a configured program's path not stripped", "qgis/naroze/settings.py",
+     '(ProcessingConfig.getSetting(name) or "").strip()', '(ProcessingConfig.getSetting(name) or "")', QGIS_SYSTEM),
     # A part's vertices from its WKB.
     ("an ISO M read as a plain point", "qgis/naroze/wkb.py",
      "{1: 1, 2: 1, 3: 2}", "{1: 1, 2: 0, 3: 2}", "qgis:WkbTest"),
+    ("a big-endian polygon's counts read little-endian", "qgis/naroze/wkb.py",
+     'return line(offset, order, dimensions)\n        (count,) = struct.unpack_from(order + "I", wkb, offset)',
+     'return line(offset, order, dimensions)\n        (count,) = struct.unpack_from("<I", wkb, offset)',
+     "qgis:WkbTest"),
     # The walk of a part's answer into pieces.
     ("a repeated vertex kept twice in a piece", "qgis/naroze/walk.py",
      "repeats = any(map(operator.eq, vertices, itertools.islice(vertices, 1, None)))", "repeats = False",
@@ -134,7 +155,7 @@ def preset_of(tests):
     return "wasm" if tests == PAGE else "release"
 
 
-def ctest(source, tests, env, *extra):
+def ctest(source, tests, env, log, *extra):
     """Runs the tests of a mutant: all but `tests`, the page's, or the QGIS plugin's tests that follow "qgis:"."""
     if tests.startswith("qgis:"):
         command, env = ["ctest", "--preset", "release", "-L", "qgis"], dict(env, NAROZE_QGIS_ONLY=tests[5:])
@@ -142,8 +163,9 @@ def ctest(source, tests, env, *extra):
         command = ["ctest", "--preset", "wasm"]
     else:
         command = ["ctest", "--preset", "release", "-E", tests]
-    return subprocess.run(command + list(extra), cwd=source, env=env, stdout=subprocess.DEVNULL,
-                          stderr=subprocess.DEVNULL).returncode
+    with open(log, "ab") as out:
+        return subprocess.run(command + list(extra), cwd=source, env=env, stdout=out,
+                              stderr=subprocess.STDOUT).returncode
 
 
 def prepare(work, page):
@@ -184,8 +206,9 @@ def main():
     caught = 0
     # A mutant counts as caught only where the same tests pass without it.
     for tests in sorted({m[4] for m in chosen}):
-        if ctest(source, tests, env) != 0:
-            sys.exit(f"the unmutated copy fails the tests ({tests})")
+        log = os.path.join(args.work, "tests.log")
+        if ctest(source, tests, env, log) != 0:
+            sys.exit(f"the unmutated copy fails the tests ({tests}); see {log}")
     print(f"{'mutant':52} {'file':28} result")
     for name, path, original, mutant, tests in chosen:
         file = os.path.join(source, path)
@@ -201,7 +224,7 @@ def main():
             if run(["cmake", "--build", "--preset", preset_of(tests)], source, log) != 0:
                 result = "caught (build)"
             else:
-                status = ctest(source, tests, env, "--stop-on-failure")
+                status = ctest(source, tests, env, log, "--stop-on-failure")
                 result = "caught" if status != 0 else "SURVIVED"
         finally:
             with open(file, "w") as f:

@@ -203,6 +203,9 @@ INSTANTIATE_TEST_SUITE_P(
                         "6.179.12.19 s0 5816200.00 6434400.00 6.179.12.20 s0 5817000.00 6436000.00 6.179.13.11 s0 "
                         "5817800.00 6437600.00 6.179.13.12"},
         SheetRecordCase{Kind::numbered, "5816500 6435000 5816500 6435000", "6.179.12.20"},
+        // A vertex repeated on a frame line where the line turns back: no visit to the sheet beyond.
+        SheetRecordCase{Kind::numbered, "5816500 6435000 5817500 6435000 5817500 6435000 5816500 6435500", "6.179.12.4",
+                        LineKind::answer, {}, "5000"},
         SheetRecordCase{Kind::numbered, "5816500 6435000 9920000 6435000", "ERROR Point B outside the sheet index",
                         kFailed},
         // cross --sheet takes one segment a record.

@@ -409,10 +409,13 @@ class WkbTest(unittest.TestCase):
         open_ring = b"\x01" + struct.pack("<III", 3, 1, 3) + points("<", ring[:3])
         curve_polygon = b"\x01" + struct.pack("<II", 10, 1) + b"\x01" + struct.pack("<II", 9, 1) \
             + b"\x01" + struct.pack("<II", 2, 3) + points("<", ring[:3])
+        big_polygon = b"\x00" + struct.pack(">III", 3, 1, 4) + points(">", ring)
+        big_multi_line = b"\x00" + struct.pack(">II", 5, 2) + big_line + big_line
         cases = [(big_line, [line], [False]), (little_polygon_z, [ring], [False]), (multi, [ring, ring], [False] * 2),
                  (extended_m, [line], [False]), (compound, [line + bend[1:]], [False]),
                  (multi_curve, [line, line + bend[1:]], [False] * 2), (open_ring, [ring], [True]),
-                 (curve_polygon, [ring], [True])]
+                 (curve_polygon, [ring], [True]), (big_polygon, [ring], [False]),
+                 (big_multi_line, [line, line], [False] * 2)]
         for data, lines, closed in cases:
             with self.subTest(data=data[:9]):
                 parts = wkb.lines(data)
@@ -1120,6 +1123,30 @@ class ProgramsTest(unittest.TestCase):
             programs.run("naroze-sheets", ARGS.sheets, arguments, lines, feedback, (0.0, 100.0))
         self.assertTrue(feedback.isCanceled())
 
+    def test_answers_are_taken_while_the_records_still_come(self):
+        # Only the items whose answers are on their way are held: the first answers
+        # come back long before a large layer's last item is read.
+        from naroze import programs
+        segment = record(*LINES[3][0][0], *LINES[3][0][1])
+        expected = cross(segment + "\n", "--scale", "1:5000")
+        count = 100000
+        read = {"items": 0, "at_first_answer": None}
+
+        def items():
+            for i in range(count):
+                read["items"] += 1
+                yield [segment], i
+
+        answers = []
+
+        def answered(context, got):
+            if read["at_first_answer"] is None:
+                read["at_first_answer"] = read["items"]
+            answers.append((context, got))
+        programs.stream("naroze-sheets", ARGS.sheets, ["cross", "--scale", "1:5000"], items(), answered)
+        self.assertEqual(answers, [(i, expected) for i in range(count)])
+        self.assertLess(read["at_first_answer"], count, "no answer taken before the last item")
+
 
 class SystemProgramsTest(unittest.TestCase):
     """A plugin installed with the system's programs, as the Debian package installs
@@ -1127,7 +1154,7 @@ class SystemProgramsTest(unittest.TestCase):
 
     def test_the_named_folders_programs_are_run_as_they_are(self):
         from processing.core.ProcessingConfig import ProcessingConfig
-        from qgis.core import QgsProcessingException
+        from qgis.core import QgsProcessingException, QgsSettings
         folder = os.path.join(WORK, "system-bin")
         os.makedirs(folder)
         for real in (ARGS.sheets, ARGS.batch):
@@ -1142,6 +1169,7 @@ class SystemProgramsTest(unittest.TestCase):
         cases = [(folder + "\n", 0o755, "", system, None),
                  (folder, 0o755, "", system, None),
                  (folder + "\n", 0o755, ARGS.sheets, ARGS.sheets, None),
+                 (folder + "\n", 0o755, ARGS.sheets + " ", ARGS.sheets, None),  # a blank left by a hand's edit
                  (folder + "\n", 0o644, "", system, "Permission denied"),
                  ("system-bin\n", 0o755, "", bundled, None),  # only a whole path names a folder
                  ("", 0o755, "", bundled, None)]
@@ -1150,7 +1178,9 @@ class SystemProgramsTest(unittest.TestCase):
                 os.chmod(system, mode)
                 with open(marker, "w", encoding="utf-8") as out:
                     out.write(held)
-                ProcessingConfig.setSettingValue("NAROZE_SHEETS_PROGRAM", setting)
+                # As the profile holds it: Processing checks only what its dialog is given.
+                QgsSettings().setValue("Processing/Configuration/NAROZE_SHEETS_PROGRAM", setting)
+                ProcessingConfig.readSettings()
                 feedback = LoggingFeedback()
                 try:
                     if why:
