@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # One crossing of naroze-sheets against one corner record of naroze-batch, and
 # naroze-sheets against a Python peer with Shapely doing the same walk, on one
-# generated file of survey-like segments (up to 2 km) at 1:1000, in one run.
+# generated file of survey-like segments (up to 2 km) at 1:1000, in one run;
+# a crossing in lines of 100 segments and in one line of 300,000.
 #   bench/sheets_throughput.sh [build/release] [segments] [peer segments]
 set -euo pipefail
 build=${1:-build/release}
@@ -96,6 +97,23 @@ t_line_segments=$(best <"$work/line_segments.t")
 awk -v lc="$line_crossings" -v pc="$piece_crossings" -v tl="$t_lines" -v tp="$t_line_segments" \
     -v kb="$(cat "$work/lines.kb")" 'BEGIN {
     printf "lines of 100 segments: %d crossings, %.3f s: %.0f ns a crossing; the same segments one a record: %d crossings, %.3f s: %.0f ns a crossing (goal: a line'"'"'s no dearer); peak %d KiB\n", lc, tl, tl / lc * 1e9, pc, tp, tp / pc * 1e9, kb
+}'
+# One line of 300,000 segments beside lines of 100 of the same steps, as many segments.
+mkdir "$work/long" "$work/hundred"
+/usr/bin/python3 "$(dirname "$0")/survey_lines.py" 300000 300001 "$work/long"
+/usr/bin/python3 "$(dirname "$0")/survey_lines.py" 300000 101 "$work/hundred"
+: >"$work/long.t"; : >"$work/hundred.t"
+for _ in 1 2 3; do
+    run_once "$work/long/lines.txt" "$build/naroze-sheets" cross --scale 1:1000 >>"$work/long.t"
+    run_once "$work/hundred/lines.txt" "$build/naroze-sheets" cross --scale 1:1000 >>"$work/hundred.t"
+done
+count_crossings() { "$build/naroze-sheets" cross --scale 1:1000 <"$1" | awk '{ n += (NF - 1) / 3 } END { print n }'; }
+/usr/bin/time -f %M -o "$work/long.kb" "$build/naroze-sheets" cross --scale 1:1000 <"$work/long/lines.txt" >/dev/null
+/usr/bin/time -f %M -o "$work/hundred.kb" "$build/naroze-sheets" cross --scale 1:1000 <"$work/hundred/lines.txt" >/dev/null
+awk -v lc="$(count_crossings "$work/long/lines.txt")" -v hc="$(count_crossings "$work/hundred/lines.txt")" \
+    -v tl="$(best <"$work/long.t")" -v th="$(best <"$work/hundred.t")" -v bytes="$(wc -c <"$work/long/lines.txt")" \
+    -v kl="$(cat "$work/long.kb")" -v kh="$(cat "$work/hundred.kb")" 'BEGIN {
+    printf "one line of 300000 segments (%.1f MiB): %d crossings, %.3f s: %.0f ns a crossing, peak %d KiB; 3000 lines of 100 segments: %d crossings, %.3f s: %.0f ns a crossing, peak %d KiB (goal: the long line no dearer, within 256 MB)\n", bytes / 1048576, lc, tl, tl / lc * 1e9, kl, hc, th, th / hc * 1e9, kh
 }'
 t_sheets=$(best <"$work/sheets.t")
 t_batch=$(best <"$work/batch.t")

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 #include "records/columns.h"
@@ -16,6 +17,9 @@ struct RecordFormat {
     ColumnList columns{};       // the fields that hold the values
 };
 
+// The longest line that is read as a record; a longer one is one failed record.
+inline constexpr std::size_t kMaxLineLength = std::size_t{1} << 20;
+
 enum class LineKind {
     copied,  // a blank or comment line, written as it is
     answer,  // a record that gave its answer
@@ -31,6 +35,8 @@ public:
     virtual LineKind answerLine(std::string_view line, TextBuffer& out) const = 0;
     // Appends the header line of the output for the input's header line.
     virtual void answerHeader(std::string_view line, TextBuffer& out) const = 0;
+    // The longest line this program reads as a record.
+    virtual std::size_t maxLineLength() const { return kMaxLineLength; }
 };
 
 }  // namespace naroze::records

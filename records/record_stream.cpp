@@ -1,9 +1,12 @@
 #include "records/record_stream.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -64,8 +67,8 @@ struct LinesContext {
 };
 
 // The limit is of the line without its line end, however the line arrives.
-bool withinLimit(std::string_view line) {
-    return line.size() - (line.ends_with('\r') ? 1 : 0) <= kMaxLineLength;
+bool withinLimit(std::string_view line, std::size_t maxLineLength) {
+    return line.size() - (line.ends_with('\r') ? 1 : 0) <= maxLineLength;
 }
 
 // A line is answered without the CR of a CR LF line end.
@@ -92,6 +95,39 @@ void answerLines(const std::string_view* lines, std::size_t count, std::uint64_t
     }
 }
 
+// The bytes of an input being read, grown by doubling for a line longer than
+// the buffer, up to the longest line and a read. Grown in place where the system
+// can (a large block's pages are moved, not copied).
+class ReadBuffer {
+public:
+    explicit ReadBuffer(std::size_t size) : bytes_(allocate(nullptr, size)), size_(size) {}
+
+    char* data() { return bytes_.get(); }
+    std::size_t size() const { return size_; }
+    void grow(std::size_t most) {
+        if (size_ >= most) return;
+        const std::size_t size = std::min(most, 2 * size_);
+        bytes_.reset(allocate(bytes_.release(), size));
+        size_ = size;
+    }
+
+private:
+    struct Free {
+        void operator()(char* bytes) const { std::free(bytes); }
+    };
+    static char* allocate(char* bytes, std::size_t size) {
+        void* const grown = std::realloc(bytes, size);
+        if (grown == nullptr) {
+            std::free(bytes);
+            throw std::bad_alloc();
+        }
+        return static_cast<char*>(grown);
+    }
+
+    std::unique_ptr<char, Free> bytes_;
+    std::size_t size_;
+};
+
 class Run {
 public:
     Run(const RecordOptions& options, std::string_view program, const LineAnswerer& answerer, RecordSystem& system)
@@ -100,7 +136,8 @@ public:
           answerer_(answerer),
           system_(system),
           lineEnd_(system.lineEnd()),
-          errorIsTerminal_(system.errorIsTerminal()) {
+          errorIsTerminal_(system.errorIsTerminal()),
+          maxLineLength_(answerer.maxLineLength()) {
         out_.reserve(kOutputBlock + kReadBlock);  // grown once, not by doubling through the first block
     }
 
@@ -152,10 +189,9 @@ private:
             return;
         }
         lineNumber_ = 0;
-        // Only the bytes read are looked at: the buffer is left unfilled.
-        constexpr std::size_t kBufferSize = kMaxLineLength + kReadBlock;
-        const std::unique_ptr<char[]> bufferBytes(new char[kBufferSize]);
-        char* const buffer = bufferBytes.get();
+        // Only the bytes read are looked at: the buffer is left unfilled. It holds
+        // a line of the common limit and a read, and grows only for a longer line.
+        ReadBuffer buffer(std::min(maxLineLength_, kMaxLineLength) + kReadBlock);
         std::vector<std::string_view> lines;
         std::size_t begin = 0, end = 0;
         std::size_t searched = 0;  // the bytes from begin on that hold no line end
@@ -165,10 +201,10 @@ private:
             // Only the bytes read since the last look: a line that arrives in
             // many small pieces is not searched again for each.
             const std::size_t from = begin + searched;
-            forEachLineEnd(buffer + from, end - from, [&](std::size_t offset) {
+            forEachLineEnd(buffer.data() + from, end - from, [&](std::size_t offset) {
                 const std::size_t lineEnd = from + offset;
-                const std::string_view line(buffer + begin, lineEnd - begin);
-                if (!discarding && withinLimit(line)) {
+                const std::string_view line(buffer.data() + begin, lineEnd - begin);
+                if (!discarding && withinLimit(line, maxLineLength_)) {
                     lines.push_back(withoutCarriageReturn(line));
                 } else if (!discarding) {  // the lines before it come first
                     answer(lines);
@@ -181,7 +217,7 @@ private:
             searched = end - begin;
             answer(lines);
             // A line end of CR LF may still come: only a longer piece is surely too long.
-            if (!discarding && end - begin > kMaxLineLength + 1) {
+            if (!discarding && end - begin > maxLineLength_ + 1) {
                 tooLong();
                 discarding = true;
             }
@@ -191,18 +227,22 @@ private:
             }
             // A line that arrives in small pieces is not moved again for each.
             if (begin != 0) {
-                std::memmove(buffer, buffer + begin, end - begin);
+                std::memmove(buffer.data(), buffer.data() + begin, end - begin);
                 end -= begin;
                 begin = 0;
             }
-            const InputStream::ReadResult r = opened.stream->read(buffer + end, kBufferSize - end);
+            if (buffer.size() - end < kReadBlock) buffer.grow(maxLineLength_ + kReadBlock);
+            // A read at most as long as one into the common buffer: the answers
+            // held before a flush are no more after a long line.
+            const std::size_t room = std::min(buffer.size() - end, kMaxLineLength + kReadBlock);
+            const InputStream::ReadResult r = opened.stream->read(buffer.data() + end, room);
             if (r.code != 0) {
                 unreadable(r.code);
                 return;
             }
             if (r.bytes == 0) {
-                const std::string_view last(buffer, end);  // a last line without a line end
-                if (end > 0 && !discarding && withinLimit(last)) {
+                const std::string_view last(buffer.data(), end);  // a last line without a line end
+                if (end > 0 && !discarding && withinLimit(last, maxLineLength_)) {
                     lines.assign(1, withoutCarriageReturn(last));
                     answer(lines);
                 } else if (end > 0 && !discarding) {
@@ -298,7 +338,7 @@ private:
         ++lineNumber_;
         ++records_;
         anyFailed_ = true;
-        const std::string message = "ERROR Line too long: over " + std::to_string(kMaxLineLength) + " bytes";
+        const std::string message = "ERROR Line too long: over " + std::to_string(maxLineLength_) + " bytes";
         out_.append(message);
         out_.append(lineEnd_);
         appendMessage(errors_, program_, name_, lineNumber_, message, lineEnd_);
@@ -369,6 +409,7 @@ private:
     RecordSystem& system_;
     std::string_view lineEnd_;
     bool errorIsTerminal_ = false;
+    std::size_t maxLineLength_;
     TextBuffer out_;
     Answers shared_;
     std::string errors_;

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string_view>
 #include <utility>
 
@@ -48,18 +50,25 @@ public:
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
     void clear() { size_ = 0; }
+    // Keeps the first `size` bytes.
+    void truncate(std::size_t size) { size_ = size; }
 
 private:
+    // In place where the system can: a large block's pages are moved, not copied.
     void grow(std::size_t n) {
         std::size_t capacity = capacity_ == 0 ? 4096 : capacity_;
         while (capacity - size_ < n) capacity *= 2;
-        std::unique_ptr<char[]> data(new char[capacity]);
-        if (size_ != 0) std::memcpy(data.get(), data_.get(), size_);
-        data_ = std::move(data);
+        void* const data = std::realloc(data_.get(), capacity);
+        if (data == nullptr) throw std::bad_alloc();
+        static_cast<void>(data_.release());
+        data_.reset(static_cast<char*>(data));
         capacity_ = capacity;
     }
 
-    std::unique_ptr<char[]> data_;
+    struct Free {
+        void operator()(char* data) const { std::free(data); }
+    };
+    std::unique_ptr<char, Free> data_;
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
 };

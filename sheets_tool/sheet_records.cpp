@@ -1,7 +1,6 @@
 #include "sheets_tool/sheet_records.h"
 
-#include "sheets_tool/line_records.h"
-
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -11,6 +10,7 @@
 #include "sheets/sheet_line.h"
 #include "sheets/sheet_piece.h"
 #include "sheets/sheet_walk.h"
+#include "sheets_tool/line_records.h"
 
 namespace naroze::sheets_tool {
 namespace {
@@ -153,6 +153,84 @@ bool readNumbers(const RecordFields& r, std::size_t count, std::string_view name
     return records::readNumberFields(r.values, count, format, v, out, r.numbers);
 }
 
+// A line longer than this is read a piece at a time where it can be.
+constexpr std::size_t kPieceLength = std::size_t{64} << 10;
+
+// Where a piece of a long line ends: at the first field separator from
+// kPieceLength on (the separator is in neither piece), or at the line's end.
+std::size_t pieceEnd(std::string_view line, char delimiter) {
+    if (line.size() <= kPieceLength) return line.size();
+    const std::size_t end =
+        delimiter == 0 ? line.find_first_of(" \t", kPieceLength) : line.find(delimiter, kPieceLength);
+    return end == std::string_view::npos ? line.size() : end;
+}
+
+// Whether the last of a piece's delimited fields is empty (blanks only).
+bool endsInEmptyField(std::string_view piece, char delimiter) {
+    const std::string_view blanks = delimiter == ' ' ? "\t" : delimiter == '\t' ? " " : " \t";
+    const std::size_t last = piece.find_last_not_of(blanks);
+    return last == std::string_view::npos || piece[last] == delimiter;
+}
+
+// The walk of a long line of numbers alone, read a piece of its text at a time
+// into a run of vertices that begins with the last one of the run before: its
+// fields and numbers are never all held. False, with nothing appended, for a line
+// that would fail or that is not a line of three vertices or more: the whole
+// line's reading answers it, and says why it fails.
+bool answerLongLine(std::string_view line, const RecordFormat& format, sheets::Scale scale, bool numbered,
+                    TextBuffer& out) {
+    thread_local std::vector<std::string_view> fields;
+    thread_local std::vector<double> run;
+    const std::size_t start = out.size();
+    auto fail = [&] {
+        out.truncate(start);
+        return false;
+    };
+    CrossingWriter writer(format, out, numbered);
+    std::optional<sheets::LineWalk> walk;
+    double first[2] = {0, 0};
+    int zone = 0;
+    std::size_t fieldCount = 0, firstVertex = 0, checked = 0;  // `checked`: vertices of the run in the zone
+    run.clear();
+    while (!line.empty()) {
+        const std::size_t end = pieceEnd(line, format.delimiter);
+        const std::string_view piece = line.substr(0, end);
+        line.remove_prefix(end == line.size() ? end : end + 1);
+        // A piece that ends in an empty field would lose it as a padded row does.
+        if (!line.empty() && format.delimiter != 0 && endsInEmptyField(piece, format.delimiter)) return fail();
+        // Every field of the piece, most often in one look.
+        if (fields.empty()) fields.resize(kPieceLength / 4);
+        std::size_t count = records::splitFields(piece, format.delimiter, fields.data(), fields.size() - 1);
+        if (count > fields.size()) {
+            fields.resize(count);
+            count = records::splitFields(piece, format.delimiter, fields.data(), fields.size() - 1);
+        }
+        const std::size_t held = run.size();
+        run.resize(held + count);
+        if (!records::readNumberFields(fields.data(), count, format, run.data() + held, out)) return fail();
+        fieldCount += count;
+        const std::size_t vertices = run.size() / 2;
+        for (; checked < vertices; ++checked) {
+            const std::optional<int> z = sheets::zoneOf(run[2 * checked], run[2 * checked + 1]);
+            if (!z || (walk && *z != zone)) return fail();
+            if (!walk) {
+                zone = *z;
+                first[0] = run[0], first[1] = run[1];
+                walk.emplace(zone, scale, writer);
+            }
+        }
+        if (vertices == 0) continue;
+        walk->walk(run.data(), vertices, firstVertex);
+        // The run's last vertex and a number without its pair begin the next run.
+        run.erase(run.begin(), run.end() - static_cast<std::ptrdiff_t>(2 + run.size() % 2));
+        firstVertex += vertices - 1;
+        checked = 1;
+    }
+    if (fieldCount % 2 != 0 || fieldCount < 6) return fail();
+    walk->finish(first, run.data(), fieldCount / 2);
+    return true;
+}
+
 }  // namespace
 
 bool lineFieldCount(std::size_t count, TextBuffer& out) {
@@ -197,6 +275,11 @@ LineKind CrossAnswerer::answerLine(std::string_view line, TextBuffer& out) const
         out.append(line);
         return LineKind::copied;
     }
+    // A long line of the numbers alone, without quotes: a piece at a time.
+    if (line.size() > kPieceLength && format_.columns.empty() && !format_.echo &&
+        line.find('"') == std::string_view::npos && answerLongLine(line, format_, scale_, vertexNumbers_, out)) {
+        return LineKind::answer;
+    }
     std::string_view fields[5];
     const std::optional<RecordFields> r = recordFields(line, format_, fields, 4, true, out);
     if (!r) return LineKind::failed;
@@ -211,8 +294,8 @@ LineKind CrossAnswerer::answerLine(std::string_view line, TextBuffer& out) const
         return LineKind::answer;
     }
     if (!lineFieldCount(r->count, out)) return LineKind::failed;
-    // A line's numbers are kept per thread, for lines up to the line limit; a
-    // segment's failures keep naming A and B.
+    // A line's numbers are kept per thread, grown once for the longest line so
+    // far; a segment's failures keep naming A and B.
     thread_local std::vector<double> v;
     v.resize(r->count);
     if (!records::readNumberFields(r->values, r->count, format_, v.data(), out, r->numbers)) return LineKind::failed;

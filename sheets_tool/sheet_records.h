@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 #include "records/record_format.h"
@@ -19,6 +20,10 @@ private:
     sheets::Scale scale_;
 };
 
+// The longest record of cross --scale: a line of some 1,700,000 vertices in 17
+// digits, answered whole. Every other record keeps the common limit.
+inline constexpr std::size_t kMaxLineRecordLength = std::size_t{64} << 20;
+
 // cross --scale: records xA yA xB yB, or x1 y1 ... xn yn of a line through n
 // vertices, answered with the sheets it runs through and the crossing points
 // between them; with vertex numbers, each crossing after where it lies along
@@ -29,6 +34,7 @@ public:
         : format_(format), scale_(scale), vertexNumbers_(vertexNumbers) {}
     records::LineKind answerLine(std::string_view line, records::TextBuffer& out) const override;
     void answerHeader(std::string_view line, records::TextBuffer& out) const override;
+    std::size_t maxLineLength() const override { return kMaxLineRecordLength; }
 
 private:
     const records::RecordFormat& format_;

@@ -2,6 +2,7 @@
 // the walk, on seeded segments of the kinds that decide: through nodes, along
 // frame lines, ending on them, missing a node by a few units in the last place,
 // of no length, and crossing where the dialogue's field meets a tie.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "reference/exact_model.h"
+#include "records/columns.h"
 #include "reference/sheets_model.h"
 #include "seeded_random.h"
 #include "sheets/sheet_index.h"
@@ -214,6 +216,40 @@ TEST_P(SeededSegmentsAgainstTheExactModel, CrossingsAndPieces) {
 
 INSTANTIATE_TEST_SUITE_P(Shard, SeededSegmentsAgainstTheExactModel, testing::Range(0, kShards));
 
+// The next vertex of a line after (x, y), of the kinds that meet the frame lines
+// at vertices often: the same vertex again, a vertex on a frame line or a node
+// near it, one along the frame line it may be on, or anywhere up to 3 km away.
+void nextVertex(SeededRandom& r, int zone, Size s, double& x, double& y) {
+    switch (r.below(6)) {
+    case 0: break;  // the same vertex again
+    case 1:         // onto a frame line of X near it
+        x = 5410000 + s.x * std::round((x + smallStep(r, 3 * s.x) - 5410000) / s.x);
+        y += smallStep(r, 3 * s.y);
+        break;
+    case 2:  // onto a frame line of Y near it
+        x += smallStep(r, 3 * s.x);
+        y = zone * 1e6 + 340000 + s.y * std::round((y + smallStep(r, 3 * s.y) - zone * 1e6 - 340000) / s.y);
+        break;
+    case 3:  // onto a node near it
+        x = 5410000 + s.x * std::round((x + smallStep(r, 2 * s.x) - 5410000) / s.x);
+        y = zone * 1e6 + 340000 + s.y * std::round((y + smallStep(r, 2 * s.y) - zone * 1e6 - 340000) / s.y);
+        break;
+    case 4:  // along the frame line it may be on
+        if (r.chance(50)) {
+            y += smallStep(r, 3 * s.y);
+        } else {
+            x += smallStep(r, 3 * s.x);
+        }
+        break;
+    default: {  // anywhere, up to 3 km away
+        const double length = 3000 * uniform(r), angle = 6.283185307179586 * uniform(r);
+        x += length * std::cos(angle);
+        y += length * std::sin(angle);
+        break;
+    }
+    }
+}
+
 // A line of 2 to 8 vertices that meets the frame lines at its vertices often:
 // vertices on a frame line or a node, repeated vertices, rings whose first vertex
 // lies on a frame line, and segments along a frame line.
@@ -224,34 +260,7 @@ std::vector<double> generateLine(SeededRandom& r, int zone, Size s) {
     if (r.chance(30)) y = gridY(r, zone, s);
     std::vector<double> v = {x, y};
     for (std::size_t k = 1; k < n; ++k) {
-        switch (r.below(6)) {
-        case 0: break;  // the same vertex again
-        case 1:         // onto a frame line of X near it
-            x = 5410000 + s.x * std::round((x + smallStep(r, 3 * s.x) - 5410000) / s.x);
-            y += smallStep(r, 3 * s.y);
-            break;
-        case 2:  // onto a frame line of Y near it
-            x += smallStep(r, 3 * s.x);
-            y = zone * 1e6 + 340000 + s.y * std::round((y + smallStep(r, 3 * s.y) - zone * 1e6 - 340000) / s.y);
-            break;
-        case 3:  // onto a node near it
-            x = 5410000 + s.x * std::round((x + smallStep(r, 2 * s.x) - 5410000) / s.x);
-            y = zone * 1e6 + 340000 + s.y * std::round((y + smallStep(r, 2 * s.y) - zone * 1e6 - 340000) / s.y);
-            break;
-        case 4:  // along the frame line it may be on
-            if (r.chance(50)) {
-                y += smallStep(r, 3 * s.y);
-            } else {
-                x += smallStep(r, 3 * s.x);
-            }
-            break;
-        default: {  // anywhere, up to 3 km away
-            const double length = 3000 * uniform(r), angle = 6.283185307179586 * uniform(r);
-            x += length * std::cos(angle);
-            y += length * std::sin(angle);
-            break;
-        }
-        }
+        nextVertex(r, zone, s, x, y);
         v.push_back(x);
         v.push_back(y);
     }
@@ -319,6 +328,119 @@ TEST(SheetsAgainstTheExactModel, SheetOfSeededPoints) {
         const sheets::Sheet sheet = sheets::sheetAt(x, y, zone, *sheets::scaleFrom(std::to_string(denominator)));
         ASSERT_EQ(sheets::sheetId(sheet), reference::sheetIdAt(x, y, denominator)) << token(x) << " " << token(y);
     }
+}
+
+// A line of thousands of vertices of nextVertex's kinds, kept within the zone,
+// perhaps a ring whose first vertex lies on a node.
+std::vector<double> generateLongLine(SeededRandom& r, int zone, Size s, std::size_t n) {
+    double x = gridX(r, s), y = gridY(r, zone, s);
+    std::vector<double> v = {x, y};
+    for (std::size_t k = 1; k < n; ++k) {
+        const double lastX = x, lastY = y;
+        nextVertex(r, zone, s, x, y);
+        if (!(5420000 < x && x < 6180000)) x = 2 * lastX - x;  // turned back
+        if (!(zone * 1e6 + 345000 < y && y < zone * 1e6 + 655000)) y = 2 * lastY - y;
+        v.push_back(x);
+        v.push_back(y);
+    }
+    if (r.chance(50)) {
+        v[2 * n - 2] = v[0];
+        v[2 * n - 1] = v[1];
+    }
+    return v;
+}
+
+struct LongLineAnswer {
+    records::LineKind kind;
+    std::string text;
+};
+
+LongLineAnswer crossLine(const std::string& line, const records::RecordFormat& format, int denominator,
+                         bool numbered) {
+    records::TextBuffer out;
+    out.append("before ");  // an answer after others in the buffer
+    const records::LineKind kind =
+        sheets_tool::CrossAnswerer(format, *sheets::scaleFrom(std::to_string(denominator)), numbered)
+            .answerLine(line, out);
+    return {kind, std::string(out.view().substr(7))};
+}
+
+// Lines of tens of pieces of the text, read a piece at a time, in blank-separated
+// fields (runs of blanks and tabs among them) or in delimited ones with a decimal
+// comma: the exact model's walk; one of those with a fault or a field that is no
+// number at the line's end: the whole line's reading and its failure, as when
+// the line's fields are chosen as columns (1-), which reads the line whole.
+TEST(SheetsAgainstTheExactModel, LongLinesAndRings) {
+    SeededRandom r{20270102u};
+    const long lines = std::max(2L, kSegments / 50'000);
+    long mismatches = 0;
+    for (long i = 0; i < lines && mismatches < 5; ++i) {
+        const int zone = 5 + static_cast<int>(r.below(4));
+        const int denominator = kDenominators[r.below(5)];
+        const std::vector<double> generated =
+            generateLongLine(r, zone, sizeAt(denominator), 3000 + static_cast<std::size_t>(r.below(8000)));
+        records::RecordFormat format;
+        format.decimals = r.chance(50) ? 2 : static_cast<int>(r.below(18));
+        format.delimiter = r.chance(50) ? ';' : '\0';
+        format.decimalComma = format.delimiter == ';';
+        std::string line;
+        std::vector<double> v;
+        for (std::size_t k = 0; k < generated.size(); ++k) {
+            std::string text = token(generated[k]);
+            v.push_back(dialogueValue(text));
+            if (format.decimalComma) std::replace(text.begin(), text.end(), '.', ',');
+            if (k != 0) line += format.delimiter == ';' ? ";" : r.chance(5) ? " \t  " : " ";
+            line += text;
+        }
+        const bool numbered = r.chance(50);
+        const LongLineAnswer got = crossLine(line, format, denominator, numbered);
+        std::string expected = reference::crossingOfLine(v, denominator, format.decimals, numbered);
+        if (format.decimalComma) {  // the model's answer in the record's form: ids keep their dots
+            for (std::size_t at = 0, field = 0; at <= expected.size(); ++at) {
+                if (at == expected.size() || expected[at] == ' ') {
+                    if (at != expected.size()) expected[at] = ';';
+                    ++field;
+                } else if (expected[at] == '.' && (numbered ? field % 4 : field % 3) != 0 &&
+                           (!numbered || field % 4 != 1)) {
+                    expected[at] = ',';
+                }
+            }
+        }
+        if (got.kind != records::LineKind::answer || got.text != expected) {
+            ++mismatches;
+            ADD_FAILURE() << "cross --scale " << denominator << (numbered ? " --vertex-numbers" : "")
+                          << " --decimals " << format.decimals << ", a line of " << generated.size() / 2
+                          << " vertices, " << line.size() << " bytes\n  program " << got.text.substr(0, 400)
+                          << "\n  model   " << expected.substr(0, 400);
+        }
+        // The same line with a fault near its end, read whole as its chosen columns.
+        const std::string sep = format.delimiter == ';' ? ";" : " ";
+        const std::size_t middle = line.find(sep, line.size() / 2);
+        const std::string faults[] = {
+            line.substr(0, middle) + sep + line.substr(middle),                     // an empty field inside
+            line.substr(0, middle) + std::string(20000, sep[0]) + line.substr(middle),  // a piece of them
+            line + sep + "5816500",                                                 // an odd count
+            line + sep + "5816500" + sep + "6435x00",                               // no number
+            line + sep + "5816500" + sep + "1e400",                                 // too large
+            line + sep + "1000" + sep + "6435000",                                  // outside the index
+            line + sep + "5816500" + sep + std::to_string((zone - 4) % 4 * 1000000 + 5500000),  // another zone
+            line + sep + sep + "5816500" + sep + "6435000",                         // an empty field
+            line + ";;;",                                                           // the padding of a row
+        };
+        records::RecordFormat whole = format;
+        whole.columns = *records::columnListFrom("1-");
+        for (const std::string& faulty : faults) {
+            const LongLineAnswer piecewise = crossLine(faulty, format, denominator, numbered);
+            const LongLineAnswer read = crossLine(faulty, whole, denominator, numbered);
+            if (piecewise.kind != read.kind || piecewise.text != read.text) {
+                ++mismatches;
+                ADD_FAILURE() << "a line of " << generated.size() / 2 << " vertices ending "
+                              << faulty.substr(faulty.size() - 40) << "\n  piece by piece "
+                              << piecewise.text.substr(0, 200) << "\n  whole          " << read.text.substr(0, 200);
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
 }
 
 }  // namespace

@@ -184,10 +184,12 @@ _TEXTS = {
     "rectangle_empty": ("the area has no width or no height", "obszar nie ma szerokości lub wysokości"),
     "overflow": ("a number, or the result, is too large (beyond about 1.8e308)",
                  "liczba lub wynik jest za duży (ponad około 1,8e308)"),
-    "too_long": ("too many vertices: the part's numbers take over {limit} bytes, the most the programs read in one "
-                 "record (some 29,000 vertices); split the line into shorter ones",
-                 "za dużo wierzchołków: liczby części zajmują ponad {limit} bajtów, najwięcej, ile programy czytają "
-                 "w jednym rekordzie (około 29 000 wierzchołków); podziel linię na krótsze"),
+    "too_long": ("the record takes over {limit} bytes, the most the program reads in one line",
+                 "rekord zajmuje ponad {limit} bajtów, najwięcej, ile program czyta w jednym wierszu"),
+    "long_part": ("part {part}: its {vertices} vertices take over {limit} bytes in one record, the most "
+                  "naroze-sheets reads in one line (some 1,700,000 vertices)",
+                  "część {part}: jej {vertices} wierzchołków zajmuje ponad {limit} bajtów w jednym rekordzie, "
+                  "najwięcej, ile naroze-sheets czyta w jednym wierszu (około 1 700 000 wierzchołków)"),
 }
 
 

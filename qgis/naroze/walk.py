@@ -15,6 +15,11 @@ Piece = namedtuple("Piece", "part sheet points")
 
 
 _NUMBER = "%.17g"
+# The longest record of naroze-sheets cross --scale (a line of some 1,700,000
+# vertices in 17 digits), and the most bytes a vertex takes in it: a number of
+# 17 digits with its sign, point and exponent, and the blank after it.
+RECORD_LIMIT = 64 << 20
+_MOST_PER_VERTEX = 2 * 25
 
 
 def number_text(value):
@@ -40,6 +45,9 @@ def check_part(vertices, part):
         return "not_finite", {"part": part}
     if vertices.count(vertices[0]) == len(vertices):
         return "no_length", {"part": part}
+    # The record is measured only where it might be too long: it is never sent to be refused.
+    if len(vertices) * _MOST_PER_VERTEX > RECORD_LIMIT and len(part_record(vertices)) > RECORD_LIMIT:
+        return "long_part", {"part": part, "vertices": len(vertices), "limit": RECORD_LIMIT}
     return None
 
 

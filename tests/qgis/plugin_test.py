@@ -107,6 +107,10 @@ def expected_walk(parts, scale="1:5000"):
         (piece,) = cross(record(*a, *a) + "\n", "--sheet", sheet_from)
         return (part, i, sheet_from, sheet_to) + tuple(piece.split(" ")[:2])
 
+    # Every segment of positive length a record, in one run.
+    segments = [(vertices[i], vertices[i + 1]) for vertices in parts for i in range(len(vertices) - 1)
+                if vertices[i] != vertices[i + 1]]
+    answers = iter(cross("".join(record(*a, *b) + "\n" for a, b in segments), "--scale", scale))
     crossings, sheets = [], []
     for part, vertices in enumerate(parts):
         first = last = None
@@ -115,8 +119,7 @@ def expected_walk(parts, scale="1:5000"):
             a, b = vertices[i], vertices[i + 1]
             if a == b:
                 continue
-            (answer,) = cross(record(*a, *b) + "\n", "--scale", scale)
-            fields = answer.split(" ")
+            fields = next(answers).split(" ")
             ids = fields[0::3]
             if last is not None and ids[0] != last:
                 crossings.append(at_vertex(part, i, last, ids[0]))
@@ -364,6 +367,32 @@ class CrossingsTest(unittest.TestCase):
 
     def test_pieces_run_from_crossing_to_crossing_on_each_sheet(self):
         check_pieces(self, piece_rows(self.pieces_path), LINES, self.fids)
+
+
+class LongPartTest(unittest.TestCase):
+    """A part far longer than the programs' common line limit, sent and walked whole."""
+
+    def test_a_part_of_100000_vertices_is_walked_whole(self):
+        import math
+        import random
+        r = random.Random(20270102)
+        x, y, line = 5816000.0, 6430000.0, []
+        for _ in range(100000):  # survey-like steps of 40 to 400 m, 3.8 MB of record in 17 digits
+            line.append((x, y))
+            length, angle = r.uniform(40, 400), r.uniform(0, 2 * math.pi)
+            x, y = x + length * math.cos(angle), y + length * math.sin(angle)
+        features = {1: [line], 2: LINES[3]}
+        path = make_layer(os.path.join(WORK, "long line.gpkg"), features)
+        fids = names_to_fids(path)
+        result = run_algorithm("naroze:sheetcrossings", {"INPUT": path, "SCALE": 3, "CROSSINGS": "memory:",
+                                                         "PIECES": "memory:"})
+        pieces = piece_rows(result["PIECES"])
+        self.assertEqual([plain(f["error"]) for f in result["PIECES"].getFeatures() if plain(f["error"])], [])
+        got = crossing_rows(result["CROSSINGS"])
+        expected, _ = expected_walk([line])
+        self.assertGreater(len(expected), 5000)
+        self.assertEqual(got[fids["line 1"]], expected)
+        check_pieces(self, pieces, features, fids)
 
 
 class WkbTest(unittest.TestCase):
@@ -617,7 +646,8 @@ def check_pieces(test, pieces, features, fids, parts_of=lambda parts: parts):
                 joined = on_part[0] + [point for piece in on_part[1:] for point in piece[1:]]
                 test.assertFalse(any(a == b for a, b in zip(joined, joined[1:])), joined)
                 own_vertices = [v for i, v in enumerate(vertices) if i == 0 or v != vertices[i - 1]]
-                test.assertEqual([point for point in joined if point in own_vertices], own_vertices)
+                own_set = set(own_vertices)
+                test.assertEqual([point for point in joined if point in own_set], own_vertices)
 
 
 class PolygonsTest(unittest.TestCase):
@@ -1241,18 +1271,6 @@ class TextsTest(unittest.TestCase):
             "pole znana zawiera '1,2,3', co nie jest liczbą",
             "pole znana zawiera '5,5,', co nie jest liczbą"])
 
-    def test_a_part_past_the_programs_line_limit_is_named(self):
-        # Some 36 bytes a vertex in 17 digits: 40,000 vertices take 1.4 MB.
-        line = [(5816000.0 + 0.0123456789 * k, 6430000.0 + 0.0987654321 * (k % 7)) for k in range(40000)]
-        layer = make_layer(os.path.join(WORK, "long line.gpkg"), {1: [line], 2: LINES[3]})
-        result = run_algorithm("naroze:sheetcrossings", {"INPUT": layer, "SCALE": 3, "CROSSINGS": "memory:",
-                                                         "PIECES": "memory:"})
-        errors = [plain(f["error"]) for f in result["PIECES"].getFeatures()]
-        self.assertIn("part 0: too many vertices: the part's numbers take over 1048576 bytes, the most the programs "
-                      "read in one record (some 29,000 vertices); split the line into shorter ones", errors)
-        self.assertEqual(sum(error is None for error in errors), 2, "the other feature's pieces")
-        self.assertEqual(len(errors), 3)
-
     def test_numbers_take_the_plural_forms_of_each_language(self):
         from qgis.core import QgsSettings
         from naroze.texts import tr
@@ -1316,6 +1334,21 @@ class PartChecksTest(unittest.TestCase):
             with self.subTest(vertices=vertices):
                 found = walk.check_part(vertices, 0)
                 self.assertEqual(found[0] if found else None, fault)
+
+    def test_a_part_whose_record_would_pass_the_programs_limit_is_not_sent(self):
+        from naroze import walk
+        part = [(5816000.0 + 0.0123456789 * k, 6430000.0 + 0.0987654321 * k) for k in range(1000)]
+        size = len(walk.part_record(part))
+        limit = walk.RECORD_LIMIT
+        try:
+            # Just over the limit, at it, and where the record need not be measured.
+            for walk.RECORD_LIMIT, fault in ((size - 1, ("long_part", {"part": 3, "vertices": 1000,
+                                                                       "limit": size - 1})),
+                                             (size, None), (2 * 25 * 1000, None)):
+                with self.subTest(limit=walk.RECORD_LIMIT):
+                    self.assertEqual(walk.check_part(part, 3), fault)
+        finally:
+            walk.RECORD_LIMIT = limit
 
 
 class ModulesTest(unittest.TestCase):

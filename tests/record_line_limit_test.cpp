@@ -1,0 +1,96 @@
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include <gtest/gtest.h>
+
+#include "fake_batch_system.h"
+#include "records/fields.h"
+#include "records/record_stream.h"
+
+namespace naroze::records {
+namespace {
+
+using testing_support::FakeBatchSystem;
+
+std::uint64_t digest(std::string_view bytes) {  // FNV-1a
+    std::uint64_t h = 14695981039346656037u;
+    for (const char c : bytes) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211u;
+    return h;
+}
+
+// Answers a line with its length and digest.
+class DigestAnswerer : public LineAnswerer {
+public:
+    LineKind answerLine(std::string_view line, TextBuffer& out) const override {
+        appendDecimal(out, line.size());
+        out.append(' ');
+        appendDecimal(out, digest(line));
+        return LineKind::answer;
+    }
+    void answerHeader(std::string_view, TextBuffer&) const override {}
+};
+
+// The same, reading lines up to a limit of its own.
+class LongLineDigestAnswerer final : public DigestAnswerer {
+public:
+    explicit LongLineDigestAnswerer(std::size_t limit) : limit_(limit) {}
+    std::size_t maxLineLength() const override { return limit_; }
+
+private:
+    std::size_t limit_;
+};
+
+std::string answerTo(const std::string& line) {
+    return std::to_string(line.size()) + " " + std::to_string(digest(line));
+}
+
+// A line of bytes that repeat only every 90: a part lost or moved as the
+// buffer grows changes its digest.
+std::string patterned(std::size_t size, std::size_t seed) {
+    std::string line(size, ' ');
+    for (std::size_t i = 0; i < size; ++i) line[i] = static_cast<char>('!' + (seed + i) % 90);
+    return line;
+}
+
+// A program's own limit above the common one: its lines are read however they
+// arrive (in reads of the most the buffer takes, in a pipe's pieces, in pieces
+// that end anywhere), with LF, CR LF or none at the end, and the lines after a
+// long one as before; a longer line is one failed record naming that limit.
+TEST(RecordLineLimit, AProgramsOwnLimitHoldsForEveryWayOfReading) {
+    constexpr std::size_t kLimit = 5 * kMaxLineLength + 3;  // the buffer grows three times
+    const std::string atLimit = patterned(kLimit, 1), over = patterned(kLimit + 1, 2);
+    const std::string common = patterned(kMaxLineLength + 1, 3), shortLine = "short";
+    const std::string input = common + "\n" + atLimit + "\r\n" + over + "\n" + shortLine + "\n" + over + "\r\n" +
+                              atLimit + "\n" + patterned(3 * kLimit, 4) + "\n" + shortLine + "\r\n" + atLimit;
+    const std::string tooLong = "ERROR Line too long: over " + std::to_string(kLimit) + " bytes";
+    const std::string expected = answerTo(common) + "\n" + answerTo(atLimit) + "\n" + tooLong + "\n" +
+                                 answerTo(shortLine) + "\n" + tooLong + "\n" + answerTo(atLimit) + "\n" + tooLong +
+                                 "\n" + answerTo(shortLine) + "\n" + answerTo(atLimit) + "\n";
+    const std::string messages = "p: (standard input):3: " + tooLong + "\np: (standard input):5: " + tooLong +
+                                 "\np: (standard input):7: " + tooLong + "\n";
+    for (const std::size_t piece : {std::size_t{8} << 20, std::size_t{1} << 16, std::size_t{4093}}) {
+        FakeBatchSystem system;
+        system.piece = piece;
+        system.files["-"] = input;
+        EXPECT_EQ(runRecords(RecordOptions{}, "p", LongLineDigestAnswerer(kLimit), system), 1) << piece;
+        EXPECT_EQ(system.output, expected) << piece;
+        EXPECT_EQ(system.errors, messages) << piece;
+    }
+    FakeBatchSystem system;  // a last line just over the limit
+    system.files["-"] = over;
+    EXPECT_EQ(runRecords(RecordOptions{}, "p", LongLineDigestAnswerer(kLimit), system), 1);
+    EXPECT_EQ(system.output, tooLong + "\n");
+}
+
+// A line just over the common limit is one failed record where the program has
+// no limit of its own, and the lines after it are read.
+TEST(RecordLineLimit, TheCommonLimitHoldsWhereTheProgramHasNoOtherOne) {
+    FakeBatchSystem system;
+    system.files["-"] = patterned(kMaxLineLength + 1, 5) + "\nshort\n";
+    EXPECT_EQ(runRecords(RecordOptions{}, "p", DigestAnswerer(), system), 1);
+    EXPECT_EQ(system.output, "ERROR Line too long: over 1048576 bytes\n" + answerTo("short") + "\n");
+}
+
+}  // namespace
+}  // namespace naroze::records
