@@ -200,8 +200,15 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--work", default="/tmp/naroze-mutants")
     parser.add_argument("--only", action="append")
+    parser.add_argument("--check", action="store_true",
+                        help="only check that each mutant's text is once in its file, as the tree is")
     args = parser.parse_args()
     chosen = [m for m in MUTANTS if not args.only or m[0] in args.only]
+    if args.check:
+        stale = [f"{name}: the text to change is not once in {path}" for name, path, original, _, _ in chosen
+                 if open(os.path.join(ROOT, path)).read().count(original) != 1]
+        print("\n".join(stale + [f"mutants' texts: {len(chosen) - len(stale)} passed, {len(stale)} failed"]))
+        sys.exit(1 if stale else 0)
     source = prepare(args.work, any(m[4] == PAGE for m in chosen))
     env = dict(os.environ, NAROZE_TEST_COUNT_DIVISOR="10")
     caught = 0
