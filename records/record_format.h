@@ -24,6 +24,7 @@ enum class LineKind {
     copied,  // a blank or comment line, written as it is
     answer,  // a record that gave its answer
     failed,  // a record that gave "ERROR " and the cause
+    rows,    // a record answered with rows, each with its line end: none, one or many
 };
 
 // A program's answer to each line of its records. Called from two threads at

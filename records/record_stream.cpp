@@ -76,6 +76,13 @@ std::string_view withoutCarriageReturn(std::string_view line) {
     return line.ends_with('\r') ? line.substr(0, line.size() - 1) : line;
 }
 
+// A failed record's row may begin with the record's fields: the message is its error.
+std::string_view errorOf(std::string_view row) {
+    if (row.starts_with("ERROR")) return row;
+    const std::size_t at = row.rfind("ERROR ");
+    return at == std::string_view::npos ? row : row.substr(at);
+}
+
 void answerLines(const std::string_view* lines, std::size_t count, std::uint64_t firstNumber,
                  const LinesContext& context, Answers& answers) {
     for (std::size_t i = 0; i < count; ++i) {
@@ -84,9 +91,10 @@ void answerLines(const std::string_view* lines, std::size_t count, std::uint64_t
         if (kind != LineKind::copied) ++answers.records;
         if (kind == LineKind::failed) {
             answers.anyFailed = true;
-            appendMessage(answers.messages, context.program, context.name, firstNumber + i, answers.output.since(start),
-                          context.lineEnd);
+            appendMessage(answers.messages, context.program, context.name, firstNumber + i,
+                          errorOf(answers.output.since(start)), context.lineEnd);
         }
+        if (kind == LineKind::rows) continue;  // each row has its line end
         if (context.lineEnd.size() == 1) {
             answers.output.append(context.lineEnd[0]);  // no call for one byte
         } else {

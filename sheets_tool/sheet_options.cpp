@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdint>
 #include <string>
 
@@ -24,6 +25,27 @@ bool givesRectangle(const records::RecordOptions& options) {
     return !options.inputs.empty() && records::readNumberField(options.inputs[0], options.format.decimalComma, value) ==
                                           records::FieldFault::none;
 }
+
+#if !defined(__EMSCRIPTEN__)
+// --wkt and --pieces: for the records of find and cross --scale, delimited.
+bool wktFits(const SheetOptions& options, bool hasSheet, records::UsageError& error) {
+    const bool wkt = options.wktField != 0;
+    if (!wkt && !options.pieces) return true;
+    const bool reads = options.command == Command::find || (options.command == Command::crossScale && !hasSheet);
+    if (!reads || (options.pieces && options.command == Command::find)) {
+        error.message = options.pieces ? "--pieces is for cross --scale --wkt N" : "--wkt is for find and cross --scale";
+    } else if (!wkt) {
+        error.message = "--pieces needs --wkt N: the pieces are written as WKT";
+    } else if (options.records.format.delimiter == 0) {
+        error.message = "--wkt needs a delimiter (-d ';' or -d '\\t'; a WKT holds blanks)";
+    } else if (!options.records.format.columns.empty()) {
+        error.message = "--wkt takes the coordinates from the WKT: --columns is not for it";
+    } else {
+        return true;
+    }
+    return false;
+}
+#endif
 
 }  // namespace
 
@@ -52,7 +74,12 @@ std::optional<SheetOptions> parseSheetOptions(const std::vector<std::string_view
         SheetOptions& options;
         bool scale = false, sheet = false;
     } given{options};
-    const std::array<records::ValueOption, 3> own = {{
+#if defined(__EMSCRIPTEN__)  // the page is built for size, and takes no --wkt
+    constexpr std::size_t kOwnOptions = 3;
+#else
+    constexpr std::size_t kOwnOptions = 5;
+#endif
+    const std::array<records::ValueOption, kOwnOptions> own = {{
         {"--scale",
          [](void* context, std::string_view value, records::UsageError& e) {
              Given& g = *static_cast<Given*>(context);
@@ -85,6 +112,26 @@ std::optional<SheetOptions> parseSheetOptions(const std::vector<std::string_view
              return true;
          },
          &given, true},
+#if !defined(__EMSCRIPTEN__)
+        {"--wkt",
+         [](void* context, std::string_view value, records::UsageError& e) {
+             int n = 0;
+             const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
+             if (value.empty() || ec != std::errc{} || end != value.data() + value.size() || n <= 0) {
+                 e.message = "invalid field '" + std::string(value) + "' for --wkt: a field number, counted from 1";
+                 return false;
+             }
+             static_cast<Given*>(context)->options.wktField = static_cast<std::size_t>(n);
+             return true;
+         },
+         &given},
+        {"--pieces",
+         [](void* context, std::string_view, records::UsageError&) {
+             static_cast<Given*>(context)->options.pieces = true;
+             return true;
+         },
+         &given, true},
+#endif
     }};
     const std::vector<std::string_view> rest(arguments.begin() + 1, arguments.end());
     std::optional<records::RecordOptions> parsed = records::parseRecordOptions(rest, own, error);
@@ -100,6 +147,9 @@ std::optional<SheetOptions> parseSheetOptions(const std::vector<std::string_view
         error.message = "--header, --echo, --columns and --vertex-numbers are for find and cross, which read records";
         return std::nullopt;
     }
+#if !defined(__EMSCRIPTEN__)
+    if (!wktFits(options, hasSheet, error)) return std::nullopt;
+#endif
     const records::ColumnList& columns = options.records.format.columns;
     switch (options.command) {
     case Command::frame:
@@ -208,6 +258,12 @@ std::string_view helpText() {
            "      --vertex-numbers\n"
            "                      cross --scale: each crossing after where it lies, vN\n"
            "                      at vertex N, sN on the segment from vertex N (from 0)\n"
+           "      --wkt N         field N holds a WKT geometry, the easting first (find:\n"
+           "                      POINT; cross --scale: LINESTRING, POLYGON and their\n"
+           "                      MULTI); one row a crossing: the other fields, part,\n"
+           "                      vertex, sheet_from, sheet_to, x, y, wkt; -d is needed\n"
+           "      --pieces        cross --scale --wkt: one row a piece instead: the\n"
+           "                      other fields, part, sheet, wkt (a LINESTRING)\n"
            "      --columns LIST  the numbers are the fields of LIST, counted from 1:\n"
            "                      numbers and ranges joined by commas (2,3  3,2  2-7\n"
            "                      3-: from 3 to the last); other fields may hold any\n"

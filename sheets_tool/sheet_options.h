@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,8 @@ struct SheetOptions {
     sheets::Scale scale = sheets::Scale::s10000;
     sheets::Sheet sheet{};  // of cross --sheet
     bool vertexNumbers = false;  // of cross --scale: where each crossing lies along the line
+    std::size_t wktField = 0;    // find and cross --scale: the field (from 1) of a WKT geometry; 0 none
+    bool pieces = false;         // of cross --scale --wkt: a row a piece, not a crossing
 };
 
 // The command line after the program name; nothing with the error's message

@@ -10,6 +10,7 @@
 #include "sheets/exact_coordinate.h"
 #include "sheets_tool/cover_records.h"
 #include "sheets_tool/sheet_records.h"
+#include "sheets_tool/wkt_records.h"
 
 namespace naroze::sheets_tool {
 namespace {
@@ -134,6 +135,9 @@ int runCover(const SheetOptions& options, records::RecordSystem& system) {
 }
 
 int runRecordCommand(const SheetOptions& options, records::RecordSystem& system) {
+#if !defined(__EMSCRIPTEN__)  // the page is built for size, and takes no --wkt
+    if (options.wktField != 0) return runWktCommand(options, system);
+#endif
     const RecordFormat& format = options.records.format;
     switch (options.command) {
     case Command::find: return records::runRecords(options.records, kProgram, FindAnswerer(format, options.scale), system);
@@ -148,6 +152,15 @@ int runRecordCommand(const SheetOptions& options, records::RecordSystem& system)
     case Command::cover: break;
     }
     return 2;
+}
+
+int runWktCommand(const SheetOptions& options, records::RecordSystem& system) {
+    const WktRows rows = options.command == Command::find ? WktRows::sheet
+                         : options.pieces                  ? WktRows::pieces
+                                                           : WktRows::crossings;
+    return records::runRecords(
+        options.records, kProgram,
+        WktAnswerer(options.records.format, options.scale, options.wktField, rows, system.lineEnd()), system);
 }
 
 int runSheets(const SheetOptions& options, records::RecordSystem& system) {

@@ -14,5 +14,6 @@ int runSheets(const SheetOptions& options, records::RecordSystem& system);
 int runFrame(const SheetOptions& options, records::RecordSystem& system);
 int runCover(const SheetOptions& options, records::RecordSystem& system);
 int runRecordCommand(const SheetOptions& options, records::RecordSystem& system);  // find and cross
+int runWktCommand(const SheetOptions& options, records::RecordSystem& system);     // the same with --wkt
 
 }  // namespace naroze::sheets_tool

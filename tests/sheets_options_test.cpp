@@ -50,6 +50,15 @@ TEST(SheetOptions, CommandsAndTheirOptions) {
     EXPECT_EQ(o->command, Command::find);
     EXPECT_TRUE(o->records.header);
 
+    o = parse({"cross", "--scale", "2000", "-d", "tab", "--wkt", "3", "--pieces"}, message);
+    ASSERT_TRUE(o) << message;
+    EXPECT_EQ(o->wktField, 3u);
+    EXPECT_TRUE(o->pieces);
+    o = parse({"find", "--scale", "2000", "-d", ";", "--wkt=1"}, message);
+    ASSERT_TRUE(o) << message;
+    EXPECT_EQ(o->wktField, 1u);
+    EXPECT_FALSE(o->pieces);
+
     for (const char* help : {"--help", "-h"}) {
         o = parse({help}, message);
         ASSERT_TRUE(o && o->records.help) << help;
@@ -106,6 +115,16 @@ TEST(SheetOptions, UsageErrorsSayWhatIsWrong) {
          "--header, --echo, --columns and --vertex-numbers are for find and cross, which read records"},
         {{"find", "--scale", "500", "--decimal-comma", "-d", ","}, "--decimal-comma cannot be used with ',' as the delimiter"},
         {{"find", "--scale", "500", "--bogus"}, "unknown option '--bogus'"},
+        // A WKT field: for the records of find and cross --scale, delimited, its coordinates its own.
+        {{"cross", "--scale", "500", "--wkt", "1"}, "--wkt needs a delimiter (-d ';' or -d '\\t'; a WKT holds blanks)"},
+        {{"cross", "--scale", "500", "-d", ";", "--pieces"}, "--pieces needs --wkt N: the pieces are written as WKT"},
+        {{"find", "--scale", "500", "-d", ";", "--wkt", "1", "--pieces"}, "--pieces is for cross --scale --wkt N"},
+        {{"cross", "--sheet", "6.179.12", "-d", ";", "--wkt", "1"}, "--wkt is for find and cross --scale"},
+        {{"frame", "--wkt", "1", "6.179.12"}, "--wkt is for find and cross --scale"},
+        {{"cross", "--scale", "500", "-d", ";", "--wkt", "2", "--columns", "3,4"},
+         "--wkt takes the coordinates from the WKT: --columns is not for it"},
+        {{"cross", "--scale", "500", "-d", ";", "--wkt", "0"}, "invalid field '0' for --wkt: a field number, counted from 1"},
+        {{"cross", "--scale", "500", "-d", ";", "--wkt", "2x"}, "invalid field '2x' for --wkt: a field number, counted from 1"},
     };
     for (const Case& c : cases) {
         std::string message;

@@ -1,0 +1,419 @@
+#include "sheets_tool/wkt_records.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "records/fields.h"
+#include "records/wkt.h"
+#include "sheets/sheet_line.h"
+
+namespace naroze::sheets_tool {
+namespace {
+
+using records::LineKind;
+using records::RecordFormat;
+using records::TextBuffer;
+using records::WktBase;
+using records::WktGeometry;
+using records::WktVertex;
+
+// Every field of the line, the empty ones at its end too, so that each row keeps
+// the record's columns: a field holds at most the text up to the next delimiter.
+void splitEveryField(std::string_view line, char delimiter, std::vector<std::string_view>& fields) {
+    const std::size_t most = static_cast<std::size_t>(std::count(line.begin(), line.end(), delimiter)) + 1;
+    fields.resize(most + 1);
+    fields.resize(records::splitFields(line, delimiter, fields.data(), most));
+}
+
+// A record's fields other than the WKT's, each followed by the delimiter.
+void appendOtherFields(TextBuffer& out, const std::vector<std::string_view>& fields, std::size_t wkt, char delimiter) {
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (i == wkt) continue;
+        out.append(fields[i]);
+        out.append(delimiter);
+    }
+}
+
+void appendSheetId(TextBuffer& out, const sheets::Sheet& sheet) {
+    out.commit(sheets::writeSheetId(sheet, out.room(sheets::kMaxIdLength)));
+}
+
+std::string_view typesTaken(WktRows rows) {
+    return rows == WktRows::sheet ? "find takes POINT"
+                                  : "cross --scale takes LINESTRING, MULTILINESTRING, POLYGON or MULTIPOLYGON";
+}
+
+bool takes(WktRows rows, WktBase base) {
+    if (rows == WktRows::sheet) return base == WktBase::point;
+    return base == WktBase::lineString || base == WktBase::multiLineString || base == WktBase::polygon ||
+           base == WktBase::multiPolygon;
+}
+
+void appendNumber(TextBuffer& out, std::size_t n) { records::appendDecimal(out, n); }
+
+// The zone of a part's vertices, or the failure appended, naming the part and
+// the vertex from 0.
+std::optional<int> partZone(const WktVertex* v, std::size_t count, std::size_t part, TextBuffer& out) {
+    std::optional<int> zone;
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::optional<int> z = sheets::zoneOf(v[k].x, v[k].y);
+        if (!z || (zone && *z != *zone)) {
+            out.append("ERROR Part ");
+            appendNumber(out, part);
+            out.append(", vertex ");
+            appendNumber(out, k);
+            if (!z) {
+                out.append(" outside the sheet index");
+                out.append(sheets::outsideHint(v[k].x, v[k].y));
+            } else {
+                out.append(" in zone ");
+                appendNumber(out, static_cast<std::size_t>(*z));
+                out.append(", vertex 0 in zone ");
+                appendNumber(out, static_cast<std::size_t>(*zone));
+            }
+            return std::nullopt;
+        }
+        zone = z;
+    }
+    return zone;
+}
+
+// WKT's numbers have a decimal point whatever the other columns have.
+RecordFormat withDecimalPoint(RecordFormat format) {
+    format.decimalComma = false;
+    return format;
+}
+
+// The rows of one part's walk: a crossing's row once the sheet after it is
+// known; a piece's row once it has its last point, a piece of one point (after
+// a ring's closing crossing) left out. A piece's vertices are written as the
+// record has them, its crossings as the crossing rows write them. A ring that
+// ends in the sheet it starts in has one piece there, the part's last: from its
+// last crossing through its first vertex to its first crossing.
+class RowWriter final : public sheets::LineVisitor {
+public:
+    RowWriter(const RecordFormat& format, WktRows rows, std::string_view lineEnd,
+              const std::vector<std::string_view>& fields, std::size_t wktField, TextBuffer& out, TextBuffer& points)
+        : format_(format),
+          pointFormat_(withDecimalPoint(format)),
+          rows_(rows),
+          lineEnd_(lineEnd),
+          fields_(fields),
+          wktField_(wktField),
+          out_(out),
+          points_(points),
+          delimiter_(format.delimiter),
+          quote_(format.delimiter == ',') {}
+
+    void startPart(std::size_t part, const WktVertex* vertices, bool ring) {
+        part_ = part;
+        vertices_ = vertices;
+        ring_ = ring;
+        holding_ = ring && rows_ == WktRows::pieces;
+        firstPiece_.clear();
+        partStart_ = out_.size();
+        current_.reset();
+        pending_ = {};
+        started_ = ringClosed_ = false;
+        pendingVertex_.reset();
+        points_.clear();
+        pointCount_ = 0;
+    }
+
+    void sheet(const sheets::Sheet& sheet) override {
+        if (rows_ == WktRows::crossings && pending_.mark != 0 && current_) crossingRow(*current_, sheet);
+        pending_ = {};
+        current_ = sheet;
+    }
+    void segment(std::size_t first) override {
+        segment_ = first;
+        if (rows_ != WktRows::pieces) return;
+        if (!started_) {
+            started_ = true;
+            addVertex(0);  // the vertices before the first segment of positive length are the first one
+        } else {
+            flushVertex();
+            pendingVertex_ = first;  // unless the line passes into another sheet there
+        }
+        lastSegment_ = first;
+    }
+    void crossing(double x, double y) override {
+        pending_ = {'s', segment_, x, y};
+        if (rows_ != WktRows::pieces) return;
+        flushVertex();
+        pieceEndsAt(x, y);
+    }
+    void vertexCrossing(std::size_t vertex, double x, double y) override {
+        pending_ = {'v', vertex, x, y};
+        if (rows_ != WktRows::pieces) return;
+        if (vertex == 0) {  // a ring's closing crossing, after its last segment
+            flushVertex();
+            ringClosed_ = true;
+        }
+        pendingVertex_.reset();  // the crossing stands for the vertex
+        pieceEndsAt(x, y);
+    }
+
+    void finishPart() {
+        if (rows_ != WktRows::pieces) return;
+        if (!ringClosed_) {
+            flushVertex();
+            if (ring_ && !holding_) {
+                // Its last vertex is its first: the first piece follows from there.
+                nextPoint();
+                points_.append(firstPiece_);
+                ++pointCount_;
+            } else {
+                addVertex(lastSegment_ + 1);
+            }
+            holding_ = false;
+            endPiece();
+        } else if (!holding_) {
+            // The ring passes into another sheet at its end: its first piece is first.
+            const std::string later(out_.since(partStart_));
+            out_.truncate(partStart_);
+            holding_ = false;
+            const std::string first = firstPiece_;
+            points_.clear();
+            points_.append(first);
+            pointCount_ = 2;
+            current_ = firstSheet_;
+            endPiece();
+            out_.append(later);
+        }
+    }
+
+private:
+    struct Pending {
+        char mark = 0;
+        std::size_t vertex = 0;
+        double x = 0, y = 0;
+    };
+
+    void rowStart() {
+        appendOtherFields(out_, fields_, wktField_, delimiter_);
+        appendNumber(out_, part_);
+        out_.append(delimiter_);
+    }
+    void wktStart(std::string_view type) {
+        if (quote_) out_.append('"');
+        out_.append(type);
+        out_.append(" (");
+    }
+    void wktEnd() {
+        out_.append(')');
+        if (quote_) out_.append('"');
+        out_.append(lineEnd_);
+    }
+
+    void crossingRow(const sheets::Sheet& from, const sheets::Sheet& to) {
+        rowStart();
+        out_.append(pending_.mark);
+        appendNumber(out_, pending_.vertex);
+        out_.append(delimiter_);
+        appendSheetId(out_, from);
+        out_.append(delimiter_);
+        appendSheetId(out_, to);
+        out_.append(delimiter_);
+        records::appendPoint(out_, pending_.x, pending_.y, format_);
+        out_.append(delimiter_);
+        wktStart("POINT");
+        appendCrossing(out_, pending_.x, pending_.y);
+        wktEnd();
+    }
+
+    void appendCrossing(TextBuffer& out, double x, double y) {
+        records::appendCoordinate(out, y, pointFormat_);
+        out.append(' ');
+        records::appendCoordinate(out, x, pointFormat_);
+    }
+    void nextPoint() {
+        if (pointCount_++ != 0) points_.append(',');
+    }
+    void addVertex(std::size_t k) {
+        nextPoint();
+        points_.append(vertices_[k].eastingText);
+        points_.append(' ');
+        points_.append(vertices_[k].northingText);
+    }
+    void flushVertex() {
+        if (pendingVertex_) addVertex(*pendingVertex_);
+        pendingVertex_.reset();
+    }
+    // The piece so far ends at the crossing, where the next begins.
+    void pieceEndsAt(double x, double y) {
+        nextPoint();
+        appendCrossing(points_, x, y);
+        endPiece();
+        pointCount_ = 1;
+        appendCrossing(points_, x, y);
+    }
+    void endPiece() {
+        if (holding_ && pointCount_ >= 2 && current_) {
+            holding_ = false;
+            firstPiece_.assign(points_.view());
+            firstSheet_ = *current_;
+        } else if (pointCount_ >= 2 && current_) {
+            rowStart();
+            appendSheetId(out_, *current_);
+            out_.append(delimiter_);
+            wktStart("LINESTRING");
+            out_.append(points_.view());
+            wktEnd();
+        }
+        points_.clear();
+        pointCount_ = 0;
+    }
+
+    const RecordFormat& format_;
+    RecordFormat pointFormat_;
+    WktRows rows_;
+    std::string_view lineEnd_;
+    const std::vector<std::string_view>& fields_;
+    std::size_t wktField_;
+    TextBuffer& out_;
+    TextBuffer& points_;
+    char delimiter_;
+    bool quote_;
+    std::size_t part_ = 0;
+    const WktVertex* vertices_ = nullptr;
+    std::optional<sheets::Sheet> current_;
+    Pending pending_;
+    std::size_t segment_ = 0;
+    bool started_ = false, ringClosed_ = false;
+    bool ring_ = false, holding_ = false;  // holding: the ring's first piece not yet ended
+    std::string firstPiece_;
+    std::optional<sheets::Sheet> firstSheet_;
+    std::size_t partStart_ = 0;
+    std::optional<std::size_t> pendingVertex_;
+    std::size_t lastSegment_ = 0;
+    std::size_t pointCount_ = 0;
+};
+
+// Why the geometry cannot be answered, appended; false when it can.
+bool geometryFault(const WktGeometry& g, WktRows rows, std::size_t field, TextBuffer& out) {
+    const bool taken = takes(rows, g.base);
+    if (taken && !g.empty) return false;
+    out.append("ERROR ");
+    out.append(g.type);
+    if (taken) out.append(g.partEnds.empty() ? " EMPTY" : " with an EMPTY part");
+    out.append(" in field ");
+    appendNumber(out, field + 1);
+    out.append(": ");
+    out.append(taken ? std::string_view("no vertices to answer") : typesTaken(rows));
+    return true;
+}
+
+// The zone of find's point, or the failure appended as find's records give it.
+std::optional<int> pointZone(const WktVertex& p, TextBuffer& out) {
+    const std::optional<int> zone = sheets::zoneOf(p.x, p.y);
+    if (!zone) {
+        out.append("ERROR Point outside the sheet index");
+        out.append(sheets::outsideHint(p.x, p.y));
+    }
+    return zone;
+}
+
+// Why a part cannot be walked, appended; its zone when it can.
+std::optional<int> walkablePart(const WktVertex* v, std::size_t count, std::size_t part, TextBuffer& out) {
+    if (count < 2) {
+        out.append("ERROR Part ");
+        appendNumber(out, part);
+        out.append(" has one vertex: a line needs two");
+        return std::nullopt;
+    }
+    const std::optional<int> zone = partZone(v, count, part, out);
+    if (!zone) return std::nullopt;
+    if (std::all_of(v, v + count, [&](const WktVertex& w) { return w.x == v[0].x && w.y == v[0].y; })) {
+        out.append("ERROR Part ");
+        appendNumber(out, part);
+        out.append(" has no length: all its vertices are one point");
+        return std::nullopt;
+    }
+    return zone;
+}
+
+}  // namespace
+
+LineKind WktAnswerer::answerLine(std::string_view line, TextBuffer& out) const {
+    if (records::isCopiedLine(line, format_.delimiter)) {
+        out.append(line);
+        return LineKind::copied;
+    }
+    thread_local std::vector<std::string_view> fields;
+    thread_local WktGeometry geometry;
+    thread_local std::string error;
+    thread_local TextBuffer faults, points;
+    thread_local std::vector<int> zones;
+    thread_local std::vector<double> xy;
+    const char delimiter = format_.delimiter;
+    splitEveryField(line, delimiter, fields);
+    const std::size_t wkt = field_ - 1;
+    faults.clear();
+    if (fields.size() <= wkt) {
+        faults.append("ERROR Missing field ");
+        appendNumber(faults, field_);
+        faults.append(": the record has ");
+        appendNumber(faults, fields.size());
+        faults.append(fields.size() == 1 ? " field" : " fields");
+    } else if (!records::readWkt(records::unquoted(fields[wkt]), geometry, error)) {
+        faults.append("ERROR ");
+        faults.append(error);
+        faults.append(" in field ");
+        appendNumber(faults, field_);
+        if (delimiter == ',') faults.append(" (a WKT holds commas: in quotes, or with -d ';')");
+    } else if (!geometryFault(geometry, rows_, wkt, faults)) {
+        zones.clear();
+        std::size_t begin = 0;
+        for (std::size_t part = 0; part < geometry.partEnds.size() && faults.empty(); ++part) {
+            const std::size_t end = geometry.partEnds[part];
+            const std::optional<int> zone = rows_ == WktRows::sheet ? pointZone(geometry.vertices[begin], faults)
+                                                                    : walkablePart(&geometry.vertices[begin], end - begin, part, faults);
+            if (zone) zones.push_back(*zone);
+            begin = end;
+        }
+    }
+    if (!faults.empty()) {
+        appendOtherFields(out, fields, wkt, delimiter);
+        out.append(faults.view());
+        return LineKind::failed;
+    }
+    if (rows_ == WktRows::sheet) {
+        const WktVertex& p = geometry.vertices[0];
+        appendOtherFields(out, fields, wkt, delimiter);
+        appendSheetId(out, sheets::sheetAt(p.x, p.y, zones[0], scale_));
+        return LineKind::answer;
+    }
+    RowWriter writer(format_, rows_, lineEnd_, fields, wkt, out, points);
+    std::size_t begin = 0;
+    for (std::size_t part = 0; part < geometry.partEnds.size(); ++part) {
+        const std::size_t end = geometry.partEnds[part];
+        xy.clear();
+        for (std::size_t k = begin; k < end; ++k) {
+            xy.push_back(geometry.vertices[k].x);
+            xy.push_back(geometry.vertices[k].y);
+        }
+        const std::size_t count = end - begin;
+        const bool ring = count >= 3 && xy[0] == xy[2 * count - 2] && xy[1] == xy[2 * count - 1];
+        writer.startPart(part, &geometry.vertices[begin], ring);
+        sheets::walkLine(xy.data(), end - begin, zones[part], scale_, writer);
+        writer.finishPart();
+        begin = end;
+    }
+    return LineKind::rows;
+}
+
+void WktAnswerer::answerHeader(std::string_view line, TextBuffer& out) const {
+    std::vector<std::string_view> names;
+    splitEveryField(line, format_.delimiter, names);
+    appendOtherFields(out, names, field_ - 1, format_.delimiter);
+    const std::string_view columns = rows_ == WktRows::sheet       ? "sheet"
+                                     : rows_ == WktRows::crossings ? "part vertex sheet_from sheet_to x y wkt"
+                                                                   : "part sheet wkt";
+    for (const char c : columns) out.append(c == ' ' ? format_.delimiter : c);
+}
+
+}  // namespace naroze::sheets_tool

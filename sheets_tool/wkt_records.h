@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "records/record_format.h"
+#include "sheets/sheet_index.h"
+
+namespace naroze::sheets_tool {
+
+// What a record with a WKT geometry is answered with.
+enum class WktRows {
+    sheet,      // find: a POINT's sheet
+    crossings,  // cross --scale: one row a crossing
+    pieces,     // cross --scale --pieces: one row a piece of a part on one sheet
+};
+
+// Records whose field `field` (from 1) holds a WKT geometry in GIS order, the
+// easting first, answered with rows that begin with the record's other fields:
+// find's one row, the other fields and the sheet; cross's rows, the other fields
+// then part, vertex (as --vertex-numbers marks it), sheet_from, sheet_to, x, y
+// and the crossing as a WKT POINT, or the other fields then part, sheet and the
+// piece as a WKT LINESTRING. A failed record is one row: its other fields and
+// the error. Rows end with `lineEnd`.
+class WktAnswerer final : public records::LineAnswerer {
+public:
+    WktAnswerer(const records::RecordFormat& format, sheets::Scale scale, std::size_t field, WktRows rows,
+                std::string_view lineEnd)
+        : format_(format), scale_(scale), field_(field), rows_(rows), lineEnd_(lineEnd) {}
+    records::LineKind answerLine(std::string_view line, records::TextBuffer& out) const override;
+    void answerHeader(std::string_view line, records::TextBuffer& out) const override;
+
+private:
+    const records::RecordFormat& format_;
+    sheets::Scale scale_;
+    std::size_t field_;
+    WktRows rows_;
+    std::string_view lineEnd_;
+};
+
+}  // namespace naroze::sheets_tool

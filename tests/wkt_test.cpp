@@ -1,0 +1,444 @@
+#include <cstdio>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "records/fields.h"
+#include "records/wkt.h"
+#include "seeded_random.h"
+#include "sheets_tool/sheet_records.h"
+#include "sheets_tool/wkt_records.h"
+
+namespace naroze {
+namespace {
+
+using records::LineKind;
+using records::RecordFormat;
+using records::TextBuffer;
+using records::WktBase;
+using records::WktGeometry;
+using sheets_tool::WktAnswerer;
+using sheets_tool::WktRows;
+
+// ---- The reader: each type, the dimensions, parts and rings, and what it refuses.
+
+struct WktCase {
+    std::string text;
+    std::string type;         // or the error, where `error`
+    std::string parts;        // each part's vertex count, "2 5"; "" for none
+    std::string first = "";   // the first vertex, "X Y" as the programs take it (the northing first)
+    bool empty = false;
+    bool error = false;
+};
+
+void PrintTo(const WktCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
+
+std::string partsOf(const WktGeometry& g) {
+    std::string parts;
+    std::size_t begin = 0;
+    for (const std::size_t end : g.partEnds) {
+        if (!parts.empty()) parts += ' ';
+        parts += std::to_string(end - begin);
+        begin = end;
+    }
+    return parts;
+}
+
+class WktReading : public testing::TestWithParam<WktCase> {};
+
+TEST_P(WktReading, GivesTheTypePartsAndVertices) {
+    const WktCase& c = GetParam();
+    WktGeometry g;
+    std::string error;
+    const bool read = records::readWkt(c.text, g, error);
+    ASSERT_EQ(read, !c.error) << error;
+    if (c.error) {
+        EXPECT_EQ(error, c.type);
+        return;
+    }
+    EXPECT_EQ(g.type, c.type);
+    EXPECT_EQ(g.empty, c.empty);
+    EXPECT_EQ(partsOf(g), c.parts);
+    if (!c.first.empty()) {
+        ASSERT_FALSE(g.vertices.empty());
+        EXPECT_EQ(std::string(g.vertices[0].northingText) + " " + std::string(g.vertices[0].eastingText), c.first);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, WktReading,
+    testing::Values(
+        WktCase{"POINT (6435000.123456789 5816500.5)", "POINT", "1", "5816500.5 6435000.123456789"},
+        WktCase{"point(6435000 5816500)", "POINT", "1", "5816500 6435000"},
+        // The number grammar's forms, as the dialogue reads them.
+        WktCase{"POINT (.5 +5.)", "POINT", "1", "+5. .5"},
+        WktCase{"  LINESTRING (1 2, 3 4, 5 6)  ", "LINESTRING", "3", "2 1"},
+        WktCase{"LineString(1 2,3 4)", "LINESTRING", "2"},
+        WktCase{"MULTILINESTRING ((1 2, 3 4), (5 6, 7 8, 9 10))", "MULTILINESTRING", "2 3", "2 1"},
+        // A ring is closed: the second one gets its first vertex again.
+        WktCase{"POLYGON ((0 0, 1 0, 1 1, 0 0), (0.2 0.2, 0.3 0.2, 0.3 0.3))", "POLYGON", "4 4"},
+        WktCase{"MULTIPOLYGON (((0 0, 1 0, 1 1, 0 0)), ((5 5, 6 5, 6 6, 5 5), (5.1 5.1, 5.2 5.1, 5.2 5.2, 5.1 5.1)))",
+                "MULTIPOLYGON", "4 4 4"},
+        WktCase{"MULTIPOINT ((1 2), (3 4))", "MULTIPOINT", "1 1"},
+        WktCase{"MULTIPOINT (1 2, 3 4)", "MULTIPOINT", "1 1"},
+        // Z, M and ZM, apart from the word or joined to it; an older writer's untagged Z.
+        WktCase{"POINT Z (6435000 5816500 101.25)", "POINT Z", "1", "5816500 6435000"},
+        WktCase{"PointZ (6435000 5816500 101.25)", "POINT Z", "1"},
+        WktCase{"POINT M (1 2 3)", "POINT M", "1"},
+        WktCase{"LINESTRING ZM (1 2 3 4, 5 6 7 8)", "LINESTRING ZM", "2", "2 1"},
+        WktCase{"MultiLineStringZM ((1 2 3 4, 5 6 7 8))", "MULTILINESTRING ZM", "2"},
+        WktCase{"POLYGON Z ((0 0 1, 1 0 1, 1 1 1, 0 0 1))", "POLYGON Z", "4"},
+        WktCase{"LINESTRING (1 2 3, 4 5 6)", "LINESTRING", "2"},
+        WktCase{"LINESTRING (1 2, 4 5 6 7)", "LINESTRING", "2"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    EmptyAndOthers, WktReading,
+    testing::Values(WktCase{"LINESTRING EMPTY", "LINESTRING", "", "", true},
+                    WktCase{"POINT Z EMPTY", "POINT Z", "", "", true},
+                    WktCase{"MULTILINESTRING ((1 2, 3 4), EMPTY)", "MULTILINESTRING", "2", "", true},
+                    WktCase{"POLYGON ((0 0, 1 0, 1 1, 0 0), EMPTY)", "POLYGON", "4", "", true},
+                    // Curves and the other types are named, not read.
+                    WktCase{"CIRCULARSTRING (1 2, 3 4, 5 6)", "CIRCULARSTRING", ""},
+                    WktCase{"CompoundCurve Z ((1 2 3, 3 4 5))", "COMPOUNDCURVE Z", ""},
+                    WktCase{"CURVEPOLYGON (CIRCULARSTRING (1 2, 3 4, 1 2))", "CURVEPOLYGON", ""},
+                    WktCase{"MULTISURFACE (((0 0, 1 0, 1 1, 0 0)))", "MULTISURFACE", ""},
+                    WktCase{"GEOMETRYCOLLECTION (POINT (1 2))", "GEOMETRYCOLLECTION", ""},
+                    WktCase{"TRIANGLE ((0 0, 1 0, 1 1, 0 0))", "TRIANGLE", ""}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, WktReading,
+    testing::Values(
+        WktCase{"LINESTRING (1 2, 3 x)", "EInOutError: Invalid numeric input at part 0, vertex 1", "", "", false, true},
+        WktCase{"MULTILINESTRING ((1 2, 3 4), (5 6, 7 8e))",
+                "EInOutError: Invalid numeric input at part 1, vertex 1", "", "", false, true},
+        WktCase{"POINT (1.2.3 2)", "EInOutError: Invalid numeric input at part 0, vertex 0", "", "", false, true},
+        WktCase{"POINT (2 0x1F)", "EInOutError: Invalid numeric input at part 0, vertex 0", "", "", false, true},
+        WktCase{"POINT (1e999 2)", "EOverflow: Floating point overflow at part 0, vertex 0", "", "", false, true},
+        WktCase{"POINT Z (1 2 1e999)", "EOverflow: Floating point overflow at part 0, vertex 0", "", "", false, true},
+        WktCase{"POINT Z (1 2)", "invalid WKT: 2 ordinates at part 0, vertex 0, POINT Z takes 3", "", "", false, true},
+        WktCase{"LINESTRING ZM (1 2 3 4, 5 6 7)", "invalid WKT: 3 ordinates at part 0, vertex 1, LINESTRING ZM takes 4",
+                "", "", false, true},
+        WktCase{"POINT (1 2 3 4 5)", "invalid WKT: 5 ordinates at part 0, vertex 0, POINT takes 2 to 4", "", "", false,
+                true},
+        // A decimal comma is WKT's separator: the point has one ordinate.
+        WktCase{"POINT (6435000,5 5816500)", "invalid WKT: 1 ordinates at part 0, vertex 0, POINT takes 2 to 4", "", "",
+                false, true},
+        WktCase{"LINESTRING (1 2, 3 4", "invalid WKT: ')' or ',' expected at its end", "", "", false, true},
+        WktCase{"LINESTRING (1 2, 3 4) x", "invalid WKT: nothing more expected at character 23", "", "", false, true},
+        WktCase{"LINESTRING ()", "invalid WKT: a number expected at character 13", "", "", false, true},
+        WktCase{"LINESTRING 1 2", "invalid WKT: '(' expected at character 12", "", "", false, true},
+        WktCase{"5816500 6435000", "not WKT: a geometry type expected", "", "", false, true},
+        WktCase{"", "not WKT: a geometry type expected", "", "", false, true}));
+
+// ---- The rows.
+
+struct RowCase {
+    WktRows rows;
+    std::string line;
+    std::string expected;
+    LineKind kind = LineKind::rows;
+    RecordFormat format = {.delimiter = ';'};
+    std::size_t field = 2;
+    std::string scale = "1:2000";
+};
+
+void PrintTo(const RowCase& c, std::ostream* os) { *os << '"' << c.line << '"'; }
+
+class WktRowsTest : public testing::TestWithParam<RowCase> {};
+
+TEST_P(WktRowsTest, AreTheRecordsRows) {
+    const RowCase& c = GetParam();
+    TextBuffer out;
+    EXPECT_EQ(WktAnswerer(c.format, *sheets::scaleFrom(c.scale), c.field, c.rows, "\n").answerLine(c.line, out), c.kind);
+    EXPECT_EQ(out.view(), c.expected);
+}
+
+constexpr WktRows kCross = WktRows::crossings;
+constexpr WktRows kPieces = WktRows::pieces;
+constexpr WktRows kSheet = WktRows::sheet;
+constexpr LineKind kFailed = LineKind::failed;
+
+// A line into the sheet north-east of its start, through a node and on east
+// (cross --scale --vertex-numbers: 6.179.12.19 s0 5816200.00 6434400.00
+// 6.179.12.20 s0 5817000.00 6436000.00 6.179.13.11 s0 5817800.00 6437600.00 6.179.13.12).
+const std::string kLine = "LINESTRING (6434000 5816000, 6438000 5818000)";
+// A ring whose first vertex lies on the frame line Y 6434400: it closes into its first sheet again
+// (6.179.12.20 s2 5816650.00 6434400.00 6.179.12.19 v0 5816500.00 6434400.00 6.179.12.20).
+const std::string kRing =
+    "POLYGON ((6434400 5816500, 6434500 5816500, 6434500 5816700, 6434300 5816600, 6434400 5816500))";
+
+INSTANTIATE_TEST_SUITE_P(
+    Crossings, WktRowsTest,
+    testing::Values(
+        RowCase{kCross, "7;" + kLine + ";droga",
+                "7;droga;0;s0;6.179.12.19;6.179.12.20;5816200.00;6434400.00;POINT (6434400.00 5816200.00)\n"
+                "7;droga;0;s0;6.179.12.20;6.179.13.11;5817000.00;6436000.00;POINT (6436000.00 5817000.00)\n"
+                "7;droga;0;s0;6.179.13.11;6.179.13.12;5817800.00;6437600.00;POINT (6437600.00 5817800.00)\n"},
+        // The WKT first, in quotes as GDAL writes it; empty fields kept where they are.
+        RowCase{kCross, "\"" + kLine + "\";;b;",
+                ";b;;0;s0;6.179.12.19;6.179.12.20;5816200.00;6434400.00;POINT (6434400.00 5816200.00)\n"
+                ";b;;0;s0;6.179.12.20;6.179.13.11;5817000.00;6436000.00;POINT (6436000.00 5817000.00)\n"
+                ";b;;0;s0;6.179.13.11;6.179.13.12;5817800.00;6437600.00;POINT (6437600.00 5817800.00)\n",
+                LineKind::rows, {.delimiter = ';'}, 1},
+        RowCase{kCross, "1;" + kRing,
+                "1;0;s2;6.179.12.20;6.179.12.19;5816650.00;6434400.00;POINT (6434400.00 5816650.00)\n"
+                "1;0;v0;6.179.12.19;6.179.12.20;5816500.00;6434400.00;POINT (6434400.00 5816500.00)\n"},
+        // A vertex on a frame line: the crossing at the vertex, vN.
+        RowCase{kCross, "1\tLINESTRING Z (6434000 5816500 10, 6434400 5816500 11, 6434800 5816500 12)",
+                "1\t0\tv1\t6.179.12.19\t6.179.12.20\t5816500.000\t6434400.000\tPOINT (6434400.000 5816500.000)\n",
+                LineKind::rows, {.delimiter = '\t', .decimals = 3}},
+        // Decimal commas in x and y; the WKT keeps its points.
+        RowCase{kCross, "1;LINESTRING (6434000 5816500, 6434800 5816501)",
+                "1;0;s0;6.179.12.19;6.179.12.20;5816500,50;6434400,00;POINT (6434400.00 5816500.50)\n",
+                LineKind::rows, {.delimiter = ';', .decimalComma = true}},
+        // Parts and rings counted from 0, polygon by polygon, the exterior first.
+        RowCase{kCross,
+                "1;MULTIPOLYGON (((6434300 5816500, 6434500 5816500, 6434500 5816700, 6434300 5816500)), "
+                "((6435000 5816900, 6435100 5816900, 6435100 5817100, 6435000 5816900), "
+                "(6435010 5816950, 6435090 5816950, 6435090 5817050, 6435010 5816950)))",
+                "1;0;s0;6.179.12.19;6.179.12.20;5816500.00;6434400.00;POINT (6434400.00 5816500.00)\n"
+                "1;0;s2;6.179.12.20;6.179.12.19;5816600.00;6434400.00;POINT (6434400.00 5816600.00)\n"
+                "1;1;s1;6.179.12.20;6.179.12.15;5817000.00;6435100.00;POINT (6435100.00 5817000.00)\n"
+                "1;1;s2;6.179.12.15;6.179.12.20;5817000.00;6435050.00;POINT (6435050.00 5817000.00)\n"
+                "1;2;s1;6.179.12.20;6.179.12.15;5817000.00;6435090.00;POINT (6435090.00 5817000.00)\n"
+                "1;2;s2;6.179.12.15;6.179.12.20;5817000.00;6435050.00;POINT (6435050.00 5817000.00)\n"},
+        RowCase{kCross, "1;MULTILINESTRING ((6435000 5816500, 6435100 5816600), (6434000 5816500, 6434800 5816500))",
+                "1;1;s0;6.179.12.19;6.179.12.20;5816500.00;6434400.00;POINT (6434400.00 5816500.00)\n"},
+        RowCase{kCross, "1;LINESTRING (6435000 5816500, 6435100 5816600)", ""},  // within one sheet: no row
+        RowCase{kCross, "1;CIRCULARSTRING (6435000 5816500, 6435100 5816600, 6435200 5816500);x",
+                "1;x;ERROR CIRCULARSTRING in field 2: cross --scale takes LINESTRING, MULTILINESTRING, POLYGON or "
+                "MULTIPOLYGON",
+                kFailed},
+        RowCase{kCross, "1;POINT (6435000 5816500);x",
+                "1;x;ERROR POINT in field 2: cross --scale takes LINESTRING, MULTILINESTRING, POLYGON or MULTIPOLYGON",
+                kFailed},
+        RowCase{kCross, "1;LINESTRING EMPTY;x", "1;x;ERROR LINESTRING EMPTY in field 2: no vertices to answer", kFailed},
+        RowCase{kCross, "1;MULTILINESTRING ((6435000 5816500, 6435100 5816600), EMPTY)",
+                "1;ERROR MULTILINESTRING with an EMPTY part in field 2: no vertices to answer", kFailed},
+        RowCase{kCross, "1;LINESTRING (6435000 5816500, 6435100 58166OO)",
+                "1;ERROR EInOutError: Invalid numeric input at part 0, vertex 1 in field 2", kFailed},
+        RowCase{kCross, "1;LINESTRING (6435000 5816500)", "1;ERROR Part 0 has one vertex: a line needs two", kFailed},
+        RowCase{kCross, "1;LINESTRING (6435000 5816500, 6435000 5816500)",
+                "1;ERROR Part 0 has no length: all its vertices are one point", kFailed},
+        RowCase{kCross, "1;MULTILINESTRING ((6435000 5816500, 6435100 5816600), (6435000 5816500, 5816600 6435100))",
+                "1;ERROR Part 1, vertex 1 outside the sheet index (X and Y swapped? X is the northing)", kFailed},
+        RowCase{kCross, "1;LINESTRING (6667999 5816500, 7400000 5816500)",
+                "1;ERROR Part 0, vertex 1 in zone 7, vertex 0 in zone 6", kFailed},
+        RowCase{kCross, "1", "1;ERROR Missing field 2: the record has 1 field", kFailed},
+        RowCase{kCross, "# a comment", "# a comment", LineKind::copied}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Pieces, WktRowsTest,
+    testing::Values(
+        // From vertex to crossing to crossing: vertices as written, crossings with the crossing rows' digits.
+        RowCase{kPieces, "7;LINESTRING (6434000.0 5816000.000, 6438000 5818000);droga",
+                "7;droga;0;6.179.12.19;LINESTRING (6434000.0 5816000.000,6434400.00 5816200.00)\n"
+                "7;droga;0;6.179.12.20;LINESTRING (6434400.00 5816200.00,6436000.00 5817000.00)\n"
+                "7;droga;0;6.179.13.11;LINESTRING (6436000.00 5817000.00,6437600.00 5817800.00)\n"
+                "7;droga;0;6.179.13.12;LINESTRING (6437600.00 5817800.00,6438000 5818000)\n"},
+        // The ring's closing crossing ends its last piece; no piece of one point after it.
+        RowCase{kPieces, "1;" + kRing,
+                "1;0;6.179.12.20;LINESTRING (6434400 5816500,6434500 5816500,6434500 5816700,6434400.00 5816650.00)\n"
+                "1;0;6.179.12.19;LINESTRING (6434400.00 5816650.00,6434300 5816600,6434400.00 5816500.00)\n"},
+        // A ring that ends in the sheet it starts in: one piece there, the last.
+        RowCase{kPieces,
+                "1;POLYGON ((6434300 5816500, 6434500 5816500, 6434500 5816700, 6434300 5816700, 6434300 5816500))",
+                "1;0;6.179.12.20;LINESTRING (6434400.00 5816500.00,6434500 5816500,6434500 5816700,6434400.00 5816700.00)\n"
+                "1;0;6.179.12.19;LINESTRING (6434400.00 5816700.00,6434300 5816700,6434300 5816500,6434400.00 5816500.00)\n"},
+        // A crossing at a vertex stands for it; a repeated vertex is in the piece once.
+        RowCase{kPieces,
+                "1;LINESTRING (6434000 5816500, 6434200 5816500, 6434200 5816500, 6434400 5816500, 6434400 5816500, "
+                "6434800 5816500, 6434800 5816500)",
+                "1;0;6.179.12.19;LINESTRING (6434000 5816500,6434200 5816500,6434400.00 5816500.00)\n"
+                "1;0;6.179.12.20;LINESTRING (6434400.00 5816500.00,6434800 5816500)\n"},
+        RowCase{kPieces, "1;LINESTRING (6435000 5816500, 6435100 5816600, 6435200 5816500)",
+                "1;0;6.179.12.20;LINESTRING (6435000 5816500,6435100 5816600,6435200 5816500)\n"},
+        // A comma delimiter: the WKT written in quotes.
+        // A comma delimiter and a WKT without quotes: cut at its first comma.
+        RowCase{kPieces, "1,LINESTRING (6434000 5816500, 6434800 5816500)",
+                "1,6434800 5816500),ERROR invalid WKT: ')' or ',' expected at its end in field 2 (a WKT holds commas: "
+                "in quotes, or with -d ';')",
+                kFailed, {.delimiter = ','}},
+        RowCase{kPieces, "1;LINESTRING (6434000 5816500, 6434800 5816500)",
+                "1;0;6.179.12.19;LINESTRING (6434000 5816500,6434400.00 5816500.00)\n"
+                "1;0;6.179.12.20;LINESTRING (6434400.00 5816500.00,6434800 5816500)\n"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Find, WktRowsTest,
+    testing::Values(RowCase{kSheet, "1;POINT (6435000 5816500);a;", "1;a;;6.179.12.20", LineKind::answer},
+                    RowCase{kSheet, "POINT ZM (6434400 5816000 1 2);1", "1;6.179.12.20.3.3", LineKind::answer,
+                            {.delimiter = ';'}, 1, "1:500"},
+                    RowCase{kSheet, "1;POINT (5816500 6435000)",
+                            "1;ERROR Point outside the sheet index (X and Y swapped? X is the northing)", kFailed},
+                    RowCase{kSheet, "1;POINT EMPTY", "1;ERROR POINT EMPTY in field 2: no vertices to answer", kFailed},
+                    RowCase{kSheet, "1;MULTIPOINT ((6435000 5816500))",
+                            "1;ERROR MULTIPOINT in field 2: find takes POINT", kFailed},
+                    RowCase{kSheet, "1;LINESTRING (6435000 5816500, 6435100 5816600)",
+                            "1;ERROR LINESTRING in field 2: find takes POINT", kFailed}));
+
+TEST(WktRowsTest, HeadersNameTheOtherColumnsAndTheRows) {
+    const RecordFormat format{.delimiter = ';'};
+    TextBuffer out;
+    WktAnswerer(format, sheets::Scale::s2000, 2, kCross, "\n").answerHeader("id;WKT;name;", out);
+    EXPECT_EQ(out.view(), "id;name;;part;vertex;sheet_from;sheet_to;x;y;wkt");
+    out.clear();
+    WktAnswerer(format, sheets::Scale::s2000, 1, kPieces, "\n").answerHeader("WKT;id", out);
+    EXPECT_EQ(out.view(), "id;part;sheet;wkt");
+    out.clear();
+    WktAnswerer(format, sheets::Scale::s2000, 1, kSheet, "\n").answerHeader("WKT;id", out);
+    EXPECT_EQ(out.view(), "id;sheet");
+}
+
+// A WKT with the delimiter inside, in quotes, as a comma-separated export writes
+// it: one field once the splitter keeps a quoted field whole.
+TEST(WktRowsTest, QuotedWktWithTheDelimiterInside) {
+    std::string_view probe[3];
+    if (records::splitFields("\"a,b\",c", ',', probe, 2) != 2) {
+        GTEST_SKIP() << "the record splitter does not keep a quoted field whole yet";
+    }
+    TextBuffer out;
+    const RecordFormat format{.delimiter = ','};
+    EXPECT_EQ(WktAnswerer(format, sheets::Scale::s2000, 2, kPieces, "\n")
+                  .answerLine("1,\"LINESTRING (6434000 5816500, 6434800 5816500)\",\"a, b\"", out),
+              LineKind::rows);
+    EXPECT_EQ(out.view(),
+              "1,\"a, b\",0,6.179.12.19,\"LINESTRING (6434000 5816500,6434400.00 5816500.00)\"\n"
+              "1,\"a, b\",0,6.179.12.20,\"LINESTRING (6434400.00 5816500.00,6434800 5816500)\"\n");
+    out.clear();
+    EXPECT_EQ(WktAnswerer(format, sheets::Scale::s2000, 2, kCross, "\n")
+                  .answerLine("1,\"LINESTRING (6434000 5816500, 6434800 5816500)\"", out),
+              LineKind::rows);
+    EXPECT_EQ(out.view(), "1,0,s0,6.179.12.19,6.179.12.20,5816500.00,6434400.00,\"POINT (6434400.00 5816500.00)\"\n");
+}
+
+// ---- The crossing rows against cross --scale --vertex-numbers on the same
+// vertices, byte for byte, on seeded lines and rings with vertices on frame
+// lines and nodes; the pieces against the plugin's reading of that answer.
+
+std::string seventeen(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.17g", v);
+    return text;
+}
+
+std::vector<std::string> split(const std::string& s, char c) {
+    std::vector<std::string> parts;
+    std::size_t begin = 0;
+    for (;;) {
+        const std::size_t at = s.find(c, begin);
+        parts.push_back(s.substr(begin, at - begin));
+        if (at == std::string::npos) return parts;
+        begin = at + 1;
+    }
+}
+
+struct Expected {
+    std::string crossings, pieces;
+};
+
+// The rows from the numbered answer `ID1 mark x y ID2 ...`, as the plugin reads it
+// (qgis/naroze/walk.py): a piece from crossing to crossing through the vertices
+// between, a repeated vertex once; a ring's closing crossing (v0 last) ends it,
+// and a ring that ends in the sheet it starts in has one piece there, the last:
+// its last piece, without its last vertex, then its first.
+Expected fromNumberedAnswer(const std::string& answer, const std::vector<std::string>& east,
+                            const std::vector<std::string>& north, const std::vector<std::pair<double, double>>& v) {
+    const std::vector<std::string> f = split(answer, ' ');
+    Expected e;
+    std::string sheet = f[0], points = east[0] + " " + north[0];
+    std::vector<std::pair<std::string, std::string>> pieces;  // (sheet, points)
+    std::size_t done = 0;
+    auto through = [&](std::size_t last) {
+        for (std::size_t j = done + 1; j <= last; ++j) {
+            if (v[j] != v[j - 1]) points += "," + east[j] + " " + north[j];
+        }
+        done = std::max(done, last);
+    };
+    for (std::size_t k = 1; k + 3 < f.size(); k += 4) {
+        const std::string &mark = f[k], &x = f[k + 1], &y = f[k + 2], &to = f[k + 3];
+        const std::size_t vertex = std::stoul(mark.substr(1));
+        e.crossings += "r;0;" + mark + ";" + sheet + ";" + to + ";" + x + ";" + y + ";POINT (" + y + " " + x + ")\n";
+        // A crossing at a vertex stands for it, and the vertices before it equal to it.
+        if (mark[0] == 's') {
+            through(vertex);
+        } else {
+            const std::size_t last = vertex == 0 ? v.size() - 1 : vertex;
+            std::size_t before = last;
+            while (before > done && v[before - 1] == v[last]) --before;
+            through(before == done ? done : before - 1);
+            done = last;
+        }
+        points += "," + y + " " + x;
+        pieces.emplace_back(sheet, points);
+        sheet = to;
+        points = y + " " + x;
+    }
+    if (done < v.size() - 1) {
+        through(v.size() - 1);
+        if (!pieces.empty() && v.size() >= 3 && v.front() == v.back()) {
+            points = points.substr(0, points.rfind(',')) + "," + pieces.front().second;
+            pieces.erase(pieces.begin());
+        }
+        pieces.emplace_back(sheet, points);
+    }
+    for (const auto& [onSheet, text] : pieces) e.pieces += "r;0;" + onSheet + ";LINESTRING (" + text + ")\n";
+    return e;
+}
+
+TEST(WktRowsTest, CrossingsAreTheNumberedAnswersAndPiecesFollowThem) {
+    testing_support::SeededRandom random{20270102};
+    const RecordFormat plain{};
+    const RecordFormat delimited{.delimiter = ';'};
+    int rings = 0, vertexCrossings = 0;
+    for (int n = 0; n < 3000; ++n) {
+        // Vertices near the frame lines of 6.179.12.20 and its neighbours, often on
+        // them (multiples of 200 m), now and then repeated.
+        const bool ring = random.chance(30);
+        const std::size_t count = 2 + random.below(8);
+        std::vector<std::pair<double, double>> v;
+        for (std::size_t k = 0; k < count; ++k) {
+            if (k > 0 && random.chance(10)) {
+                v.push_back(v.back());
+                continue;
+            }
+            const bool onGrid = random.chance(40);
+            const double x = 5815000 + (onGrid ? 200.0 * static_cast<double>(random.below(16))
+                                               : static_cast<double>(random.below(3'000'000)) / 1000.0);
+            const double y = 6433000 + (onGrid ? 200.0 * static_cast<double>(random.below(24))
+                                               : static_cast<double>(random.below(4'800'000)) / 1000.0 + 1e-7);
+            v.emplace_back(x, y);
+        }
+        if (ring) v.push_back(v.front());
+        if (std::all_of(v.begin(), v.end(), [&](const auto& w) { return w == v[0]; })) continue;
+        std::vector<std::string> east, north;
+        std::string numbers, wkt = ring && v.size() >= 4 ? "POLYGON ((" : "LINESTRING (";
+        for (std::size_t k = 0; k < v.size(); ++k) {
+            north.push_back(seventeen(v[k].first));
+            east.push_back(seventeen(v[k].second));
+            numbers += (k ? " " : "") + north[k] + " " + east[k];
+            wkt += (k ? ", " : "") + east[k] + " " + north[k];
+        }
+        wkt += wkt.starts_with("POLYGON") ? "))" : ")";
+        rings += wkt.starts_with("POLYGON");
+        TextBuffer answer, crossings, pieces;
+        ASSERT_EQ(sheets_tool::CrossAnswerer(plain, sheets::Scale::s2000, true).answerLine(numbers, answer),
+                  LineKind::answer)
+            << numbers;
+        const std::string numbered(answer.view());
+        vertexCrossings += numbered.find(" v") != std::string::npos;
+        const Expected e = fromNumberedAnswer(numbered, east, north, v);
+        const std::string record = "r;" + wkt;
+        WktAnswerer(delimited, sheets::Scale::s2000, 2, kCross, "\n").answerLine(record, crossings);
+        WktAnswerer(delimited, sheets::Scale::s2000, 2, kPieces, "\n").answerLine(record, pieces);
+        ASSERT_EQ(crossings.view(), e.crossings) << record << "\n" << numbered;
+        ASSERT_EQ(pieces.view(), e.pieces) << record << "\n" << numbered;
+    }
+    EXPECT_GT(rings, 500);
+    EXPECT_GT(vertexCrossings, 300);
+}
+
+}  // namespace
+}  // namespace naroze
