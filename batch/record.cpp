@@ -41,8 +41,8 @@ void appendTrap(TextBuffer& out, FloatCondition condition) {
 }
 
 // The six fields of a record; `numbers` gives their places in the record
-// where they are chosen columns, `echoed` the fields that --echo writes.
-NAROZE_HOT_INLINE LineKind answerFields(const std::string_view* fields, const std::size_t* numbers,
+// where they are chosen columns, `echoed` the fields of `line` that --echo writes.
+NAROZE_HOT_INLINE LineKind answerFields(std::string_view line, const std::string_view* fields, const std::size_t* numbers,
                                         const std::string_view* echoed, std::size_t echoedCount,
                                         const RecordFormat& format, TextBuffer& out) {
     double values[kFieldCount];  // the axis's place is never read
@@ -73,7 +73,7 @@ NAROZE_HOT_INLINE LineKind answerFields(const std::string_view* fields, const st
         return LineKind::failed;
     }
 
-    if (format.echo) appendEchoedFields(out, echoed, echoedCount, format);
+    if (format.echo) appendEchoedFields(out, line, echoed, echoedCount, format);
     appendPoint(out, found.x, found.y, format);
     return LineKind::answer;
 }
@@ -91,7 +91,7 @@ LineKind answerChosenColumns(std::string_view line, const RecordFormat& format, 
         appendFieldCountFault(out, picked.values.size(), kFieldCount, kFieldNames);
         return LineKind::failed;
     }
-    return answerFields(picked.values.data(), picked.numbers.data(), picked.all.data(), picked.all.size(), format,
+    return answerFields(line, picked.values.data(), picked.numbers.data(), picked.all.data(), picked.all.size(), format,
                         out);
 }
 
@@ -106,7 +106,7 @@ LineKind answerOwnFields(std::string_view line, const RecordFormat& format, Text
         appendFieldCountFault(out, count, kFieldCount, kFieldNames);
         return LineKind::failed;
     }
-    return answerFields(fields, nullptr, fields, kFieldCount, format, out);
+    return answerFields(line, fields, nullptr, fields, kFieldCount, format, out);
 }
 
 LineKind answerLine(std::string_view line, const RecordFormat& format, TextBuffer& out) {
@@ -114,7 +114,7 @@ LineKind answerLine(std::string_view line, const RecordFormat& format, TextBuffe
 }
 
 void answerHeader(std::string_view line, const RecordFormat& format, TextBuffer& out) {
-    appendHeader(out, line, kFieldCount, "x y", format);
+    appendHeader(out, line, "x y", format);
 }
 
 }  // namespace naroze::batch

@@ -10,8 +10,21 @@
 
 namespace naroze::records {
 
+// A split that meets a quoted field it cannot read returns the field's place
+// (from 0) with one of these bits: a quote that no quote closes, or text after
+// the closing quote. A line without a quote never gets one.
+constexpr std::size_t kUnclosedQuote = ~(~std::size_t{0} >> 1);
+constexpr std::size_t kTextAfterQuote = kUnclosedQuote >> 1;
+constexpr std::size_t kQuoteFaults = kUnclosedQuote | kTextAfterQuote;
+
+// The blank-separated fields from the field at `from` on, read byte by byte,
+// after `count` fields found: where a field begins with a quote.
+std::size_t splitBlankFieldsFrom(std::string_view line, std::size_t from, std::string_view* fields,
+                                 std::size_t expected, std::size_t count);
+
 // The fields of a line separated by blanks and tabs: keeps the first `expected`
-// + 1 in `fields` and returns how many there are; no field is empty.
+// + 1 in `fields` and returns how many there are; no field is empty. A field
+// that begins with a quote runs to its closing quote, blanks inside it included.
 NAROZE_HOT_INLINE std::size_t splitBlankFields(std::string_view line, std::string_view* fields, std::size_t expected) {
     // 64 bytes at a time, each block's fields from its mask of blanks: a field
     // starts at a byte that is no blank after one that is, and ends at a blank
@@ -39,6 +52,7 @@ NAROZE_HOT_INLINE std::size_t splitBlankFields(std::string_view line, std::strin
         }
         for (; starts != 0; starts &= starts - 1) {
             const std::size_t from = block + static_cast<std::size_t>(std::countr_zero(starts));
+            if (begin[from] == '"') [[unlikely]] return splitBlankFieldsFrom(line, from, fields, expected, count);
             if (ends == 0) {
                 open = from;
                 inField = true;

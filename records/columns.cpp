@@ -46,7 +46,7 @@ std::optional<ColumnList> columnListFrom(std::string_view text) {
             if (!last || (*last != 0 && *last < *first)) return std::nullopt;
             range.last = *last;
         }
-        if (!columns.add(range)) return std::nullopt;
+        columns.add(range);
         if (comma == std::string_view::npos) return columns;
         text.remove_prefix(comma + 1);
     }
@@ -69,18 +69,32 @@ bool columnsFit(const ColumnList& columns, std::size_t least, std::size_t most, 
     return false;
 }
 
-void splitAllFields(std::string_view line, char delimiter, std::vector<std::string_view>& fields) {
-    // The first pass counts them, the second keeps them all.
-    std::string_view first[1];
-    const std::size_t count = splitFields(line, delimiter, first, 0);
-    fields.resize(count + 1);
-    fields.resize(splitFields(line, delimiter, fields.data(), count));
+namespace {
+
+// The count of `fields` without the empty ones after the last that is not, the first one kept.
+std::size_t withoutPadding(const std::vector<std::string_view>& fields) {
+    std::size_t count = fields.size();
+    while (count > 1 && fields[count - 1].empty()) --count;
+    return count;
+}
+
+}  // namespace
+
+std::size_t splitAllFields(std::string_view line, char delimiter, std::vector<std::string_view>& fields) {
+    const std::size_t result = splitEveryField(line, delimiter, fields);
+    if ((result & kQuoteFaults) != 0) return result;
+    fields.resize(withoutPadding(fields));
+    return fields.size();
 }
 
 bool pickColumns(std::string_view line, char delimiter, const ColumnList& columns, PickedFields& picked,
                  TextBuffer& out) {
-    splitAllFields(line, delimiter, picked.all);
-    const std::size_t count = picked.all.size();
+    const std::size_t result = splitEveryField(line, delimiter, picked.all);
+    if ((result & kQuoteFaults) != 0) {
+        appendQuoteFault(out, result);
+        return false;
+    }
+    const std::size_t count = withoutPadding(picked.all);
     picked.values.clear();
     picked.numbers.clear();
     for (const ColumnRange& range : columns) {

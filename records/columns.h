@@ -19,27 +19,20 @@ struct ColumnRange {
 };
 
 // The fields that hold a record's values, in order; empty: the record's own
-// fields in order. A plain value, so that a record's format stays one.
+// fields in order.
 class ColumnList {
 public:
-    static constexpr std::size_t kMostRanges = 32;
-
-    bool empty() const { return count_ == 0; }
-    const ColumnRange* begin() const { return ranges_; }
-    const ColumnRange* end() const { return ranges_ + count_; }
-    bool add(ColumnRange range) {
-        if (count_ == kMostRanges) return false;
-        ranges_[count_++] = range;
-        return true;
-    }
+    bool empty() const { return ranges_.empty(); }
+    const ColumnRange* begin() const { return ranges_.data(); }
+    const ColumnRange* end() const { return ranges_.data() + ranges_.size(); }
+    void add(ColumnRange range) { ranges_.push_back(range); }
 
 private:
-    ColumnRange ranges_[kMostRanges] = {};
-    std::size_t count_ = 0;
+    std::vector<ColumnRange> ranges_;
 };
 
-// "2,3", "3,2", "2-7", "3-". Nothing for a list that names no field, a field
-// 0, a range that runs backwards, more than kMostRanges items or any other text.
+// "2,3", "3,2", "2-7", "3-", of any length. Nothing for a list that names no
+// field, a field 0, a range that runs backwards or any other text.
 std::optional<ColumnList> columnListFrom(std::string_view text);
 
 // False with the usage error's message when a list of a fixed count names fewer
@@ -49,17 +42,17 @@ bool columnsFit(const ColumnList& columns, std::size_t least, std::size_t most, 
 // A record's fields as the columns pick them. Kept per thread, reused from
 // record to record: a record's fields are views of its line.
 struct PickedFields {
-    std::vector<std::string_view> all;      // every field of the record, as read
+    std::vector<std::string_view> all;      // every field of the record as written, empty ones too
     std::vector<std::string_view> values;   // the picked ones, in the list's order
     std::vector<std::size_t> numbers;       // each picked field's place in the record, from 0
 };
 
 // Every field of the line, without the empty ones that pad a delimited row
-// after its last value.
-void splitAllFields(std::string_view line, char delimiter, std::vector<std::string_view>& fields);
+// after its last value; returns their count, or the split's quote fault.
+std::size_t splitAllFields(std::string_view line, char delimiter, std::vector<std::string_view>& fields);
 
 // Picks the fields; false with "ERROR Missing field N: the record has M fields"
-// appended when the record lacks a listed one.
+// appended when the record lacks a listed one, or with its quote fault.
 bool pickColumns(std::string_view line, char delimiter, const ColumnList& columns, PickedFields& picked,
                  TextBuffer& out);
 

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "numbers/format_fixed.h"
 #include "numbers/hot_inline.h"
@@ -29,26 +30,39 @@ inline bool isCopiedLine(std::string_view line, char delimiter) {
 
 // Splits into fields, each without the blanks around it; keeps the first
 // `expected` + 1 in `fields` and returns how many there are, not counting empty
-// fields after the `expected`th (a spreadsheet pads its rows to its widest).
-std::size_t splitDelimitedFields(std::string_view line, char delimiter, std::string_view* fields,
-                                 std::size_t expected);
+// fields after the `expected`th (a spreadsheet pads its rows to its widest). A
+// field that begins with a quote runs to its closing quote, the delimiter and
+// doubled quotes inside it being its text, and is kept with its quotes; a quote
+// that cannot be read gives a fault of kQuoteFaults. `every`, where given, gets
+// all the fields, empty ones too.
+std::size_t splitDelimitedFields(std::string_view line, char delimiter, std::string_view* fields, std::size_t expected,
+                                 std::vector<std::string_view>* every = nullptr);
 inline std::size_t splitFields(std::string_view line, char delimiter, std::string_view* fields, std::size_t expected) {
     return delimiter == 0 ? splitBlankFields(line, fields, expected) : splitDelimitedFields(line, delimiter, fields, expected);
 }
 
-// A field in double quotes, as some CSV exports write them, is read without them.
+// Every field of the line as written, empty ones too; on a quote fault the
+// fields before the faulty one. Returns what splitFields returns for all of them.
+std::size_t splitEveryField(std::string_view line, char delimiter, std::vector<std::string_view>& fields);
+
+// A quoted field is read without its quotes.
 inline std::string_view unquoted(std::string_view field) {
     if (field.size() >= 2 && field.front() == '"' && field.back() == '"') return field.substr(1, field.size() - 2);
     return field;
 }
 
+// "ERROR Unclosed quote in field 3" or "ERROR Text after the closing quote in
+// field 3" for a split's quote fault.
+void appendQuoteFault(TextBuffer& out, std::size_t fault);
+
 void appendDecimal(TextBuffer& out, std::uint64_t n);
 
 // "ERROR Missing fields: 5 fields, 6 expected (xA yA xB yB axis known)" and
-// its "Extra fields" twin; `names` is the list in the parentheses.
+// its "Extra fields" twin; `names` is the list in the parentheses. A count
+// that is a quote fault is that fault.
 void appendFieldCountFault(TextBuffer& out, std::size_t count, std::size_t expected, std::string_view names);
 
-enum class FieldFault { none, empty, invalid, decimalComma, overflow };
+enum class FieldFault { none, empty, invalid, decimalComma, thousandsSeparator, overflow };
 
 // A field that the short reading leaves, as readNumberField reads it.
 FieldFault readFieldByGrammar(std::string_view field, bool decimalComma, double& value);
@@ -113,13 +127,20 @@ NAROZE_HOT_INLINE void appendPoint(TextBuffer& out, double x, double y, const Re
     appendCoordinate(out, y, format);
 }
 
-// The record's fields, each followed by the output delimiter.
-void appendEchoedFields(TextBuffer& out, const std::string_view* fields, std::size_t count, const RecordFormat& format);
+// The fields of the record `line` as written, empty ones and quotes included,
+// each followed by the output delimiter: `fields` where they are all of them
+// (their last one ends the line), else the line's own, split again.
+void appendEchoedFields(TextBuffer& out, std::string_view line, const std::string_view* fields, std::size_t count,
+                        const RecordFormat& format);
+void appendEchoedLine(TextBuffer& out, std::string_view line, const RecordFormat& format);
 
-// The header line, with the columns that the rows have: with --echo the names
-// of the input's first `fields` columns (all of them with chosen columns), then
-// the result columns (`columns`, separated by blanks).
-void appendHeader(TextBuffer& out, std::string_view line, std::size_t fields, std::string_view columns,
-                  const RecordFormat& format);
+// A failed record's answer from `start` on, its error, put after the record's
+// echoed fields, where the first result would be.
+void echoFailedRecord(TextBuffer& out, std::size_t start, std::string_view line, const RecordFormat& format);
+
+// The header line, with the columns that the rows have: with --echo the input's
+// names, as a record's fields are echoed, then the result columns (`columns`,
+// separated by blanks).
+void appendHeader(TextBuffer& out, std::string_view line, std::string_view columns, const RecordFormat& format);
 
 }  // namespace naroze::records

@@ -15,6 +15,7 @@
 #endif
 
 #include "extended/floating_point_mode.h"
+#include "records/fields.h"
 #include "records/line_ends.h"
 
 namespace naroze::records {
@@ -61,6 +62,7 @@ void appendMessage(std::string& messages, std::string_view program, std::string_
 
 struct LinesContext {
     const LineAnswerer& answerer;
+    const RecordFormat& format;
     std::string_view program;
     std::string_view name;
     std::string_view lineEnd;
@@ -93,6 +95,7 @@ void answerLines(const std::string_view* lines, std::size_t count, std::uint64_t
             answers.anyFailed = true;
             appendMessage(answers.messages, context.program, context.name, firstNumber + i,
                           errorOf(answers.output.since(start)), context.lineEnd);
+            if (context.format.echo) echoFailedRecord(answers.output, start, lines[i], context.format);
         }
         if (kind == LineKind::rows) continue;  // each row has its line end
         if (context.lineEnd.size() == 1) {
@@ -286,7 +289,7 @@ private:
         const std::size_t count = lines.size() - first;
         if (count == 0) return;
         const std::string_view* rest = lines.data() + first;
-        const LinesContext context{answerer_, program_, name_, lineEnd_};
+        const LinesContext context{answerer_, options_.format, program_, name_, lineEnd_};
         // The first half is written straight after the output so far; the second
         // half's buffer is kept from run to run, grown once.
         Answers own;

@@ -86,6 +86,14 @@ std::string_view outsideHint(double x, double y) {
     if (zoneOf(y, x)) return " (X and Y swapped? X is the northing)";
     const auto planar = [](double v) { return v >= 100'000 && v <= 900'000; };
     if (planar(x) && planar(y)) return " (PL-1992 coordinates? The index is PL-2000's)";
+    // A Y of six digits before the point that a zone's digit in front puts in that zone.
+    if (y >= 100'000 && y < 1'000'000) {
+        for (int zone = kFirstZone; zone <= kLastZone; ++zone) {
+            if (zoneOf(x, zone * 1'000'000.0 + y) == zone) {
+                return " (Y without its zone's digit? In PL-2000 Y begins with the zone: 6434567.89)";
+            }
+        }
+    }
     return {};
 }
 

@@ -47,8 +47,9 @@ inline std::int64_t westEdgeOf(int zone) { return zone * std::int64_t{1'000'000}
 inline std::int64_t eastEdgeOf(int zone) { return zone * std::int64_t{1'000'000} + kEastOffset; }
 
 // Why a point outside the index may have been meant to lie in it: its X and Y
-// exchanged lie in the index, or it looks like a PL-1992 point. Empty when
-// neither; else the hint, with the parentheses, for after "outside the sheet index".
+// exchanged lie in the index, it looks like a PL-1992 point, or its Y lacks the
+// zone's digit in front. Empty when none; else the hint, with the parentheses,
+// for after "outside the sheet index".
 std::string_view outsideHint(double x, double y);
 
 // A sheet: its row counted from X 4,920,000 and its column from

@@ -44,7 +44,7 @@ records::LineKind CoverAnswerer::answerLine(std::string_view line, records::Text
     const std::size_t vertices = r->count / 2;
     const std::optional<int> zone = vertices == 2 ? segmentZone(v.data(), out) : lineZone(v.data(), vertices, out);
     if (!zone) return records::LineKind::failed;
-    if (format_.echo) records::appendEchoedFields(out, r->echoed, r->echoedCount, format_);
+    if (format_.echo) records::appendEchoedFields(out, line, r->echoed, r->echoedCount, format_);
     IdWriter writer(out, records::outputDelimiter(format_));
     if (sheets::isRing(v.data(), vertices)) {
         sheets::coverRing(v.data(), vertices, *zone, scale_, writer);
@@ -55,7 +55,7 @@ records::LineKind CoverAnswerer::answerLine(std::string_view line, records::Text
 }
 
 void CoverAnswerer::answerHeader(std::string_view line, records::TextBuffer& out) const {
-    records::appendHeader(out, line, SIZE_MAX, "sheets", format_);
+    records::appendHeader(out, line, "sheets", format_);
 }
 
 }  // namespace naroze::sheets_tool

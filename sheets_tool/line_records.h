@@ -29,7 +29,7 @@ std::optional<RecordFields> recordFields(std::string_view line, const records::R
 // The zone of segment AB (v: xA yA xB yB), or the failure appended.
 std::optional<int> segmentZone(const double* v, records::TextBuffer& out);
 
-// The zone of a line's vertices, or the failure appended, naming the vertex from 1.
+// The zone of a line's vertices, or the failure appended, naming the vertex from 0.
 std::optional<int> lineZone(const double* v, std::size_t vertices, records::TextBuffer& out);
 
 // Whether a record of `count` numbers is a line's (pairs, at least two), else the failure appended.

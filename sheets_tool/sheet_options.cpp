@@ -149,6 +149,8 @@ std::optional<SheetOptions> parseSheetOptions(const std::vector<std::string_view
     }
 #if !defined(__EMSCRIPTEN__)
     if (!wktFits(options, hasSheet, error)) return std::nullopt;
+    // A WKT record's rows hold its other fields already, a failed one's too.
+    if (options.wktField != 0) options.records.format.echo = false;
 #endif
     const records::ColumnList& columns = options.records.format.columns;
     switch (options.command) {
@@ -247,14 +249,16 @@ std::string_view helpText() {
            "Options (records are read as naroze-batch reads them):\n"
            "  -d, --delimiter C   fields are separated by exactly the character C\n"
            "                      (',' ';' or '\\t'), blanks around a field ignored;\n"
-           "                      by default any run of blanks and tabs separates them\n"
+           "                      by default any run of blanks and tabs separates them;\n"
+           "                      a field in double quotes may hold C and blanks\n"
            "      --header        the first line of each file is a header; it is\n"
            "                      answered with the names of the result columns\n"
            "      --decimal-comma a comma is the decimal point, in the records and in\n"
            "                      the coordinates written (not with ',' as the delimiter)\n"
            "      --decimals N    N digits after the point of the coordinates, 0 to 17\n"
            "                      (default 2)\n"
-           "      --echo          write the record's fields before the results\n"
+           "      --echo          write the record's fields as written before the results,\n"
+           "                      empty ones too; a failed record before its error\n"
            "      --vertex-numbers\n"
            "                      cross --scale: each crossing after where it lies, vN\n"
            "                      at vertex N, sN on the segment from vertex N (from 0)\n"

@@ -46,11 +46,14 @@ std::optional<RecordFields> recordFields(std::string_view line, const RecordForm
         return r;
     }
     r.count = records::splitFields(line, format.delimiter, fields, expected);
+    if ((r.count & records::kQuoteFaults) != 0) {
+        records::appendQuoteFault(out, r.count);
+        return std::nullopt;
+    }
     r.values = fields;
     if (r.count > expected && wholeLine) {
         thread_local std::vector<std::string_view> all;
-        records::splitAllFields(line, format.delimiter, all);
-        r.count = all.size();
+        r.count = records::splitAllFields(line, format.delimiter, all);
         r.values = all.data();
     }
     r.echoed = r.values;
@@ -86,21 +89,22 @@ std::optional<int> segmentZone(const double* v, TextBuffer& out) {
     return zoneA;
 }
 
-// The zone of a line's vertices, or the failure appended, naming the vertex from 1.
+// The zone of a line's vertices, or the failure appended, naming the vertex from
+// 0, as the numbered crossings do.
 std::optional<int> lineZone(const double* v, std::size_t vertices, TextBuffer& out) {
     std::optional<int> zone;
     for (std::size_t k = 0; k < vertices; ++k) {
         const std::optional<int> z = sheets::zoneOf(v[2 * k], v[2 * k + 1]);
         if (!z) {
             out.append("ERROR Vertex ");
-            records::appendDecimal(out, k + 1);
+            records::appendDecimal(out, k);
             out.append(" outside the sheet index");
             out.append(sheets::outsideHint(v[2 * k], v[2 * k + 1]));
             return std::nullopt;
         }
         if (zone && *z != *zone) {
-            out.append("ERROR Vertices 1 and ");
-            records::appendDecimal(out, k + 1);
+            out.append("ERROR Vertices 0 and ");
+            records::appendDecimal(out, k);
             appendInDifferentZones(out, *zone, *z);
             return std::nullopt;
         }
@@ -261,13 +265,13 @@ LineKind FindAnswerer::answerLine(std::string_view line, TextBuffer& out) const 
         appendOutside(out, "Point", v[0], v[1]);
         return LineKind::failed;
     }
-    if (format_.echo) records::appendEchoedFields(out, r->echoed, r->echoedCount, format_);
+    if (format_.echo) records::appendEchoedFields(out, line, r->echoed, r->echoedCount, format_);
     appendSheetId(out, sheets::sheetAt(v[0], v[1], *zone, scale_));
     return LineKind::answer;
 }
 
 void FindAnswerer::answerHeader(std::string_view line, TextBuffer& out) const {
-    records::appendHeader(out, line, 2, "sheet", format_);
+    records::appendHeader(out, line, "sheet", format_);
 }
 
 LineKind CrossAnswerer::answerLine(std::string_view line, TextBuffer& out) const {
@@ -289,7 +293,7 @@ LineKind CrossAnswerer::answerLine(std::string_view line, TextBuffer& out) const
         if (!records::readNumberFields(r->values, 4, format_, v, out, r->numbers)) return LineKind::failed;
         const std::optional<int> zone = segmentZone(v, out);
         if (!zone) return LineKind::failed;
-        if (format_.echo) records::appendEchoedFields(out, r->echoed, r->echoedCount, format_);
+        if (format_.echo) records::appendEchoedFields(out, line, r->echoed, r->echoedCount, format_);
         sheets::walkSegment(v[0], v[1], v[2], v[3], *zone, scale_, writer);
         return LineKind::answer;
     }
@@ -302,14 +306,14 @@ LineKind CrossAnswerer::answerLine(std::string_view line, TextBuffer& out) const
     const std::size_t vertices = r->count / 2;
     const std::optional<int> zone = vertices == 2 ? segmentZone(v.data(), out) : lineZone(v.data(), vertices, out);
     if (!zone) return LineKind::failed;
-    if (format_.echo) records::appendEchoedFields(out, r->echoed, r->echoedCount, format_);
+    if (format_.echo) records::appendEchoedFields(out, line, r->echoed, r->echoedCount, format_);
     sheets::walkLine(v.data(), vertices, *zone, scale_, writer);
     return LineKind::answer;
 }
 
 void CrossAnswerer::answerHeader(std::string_view line, TextBuffer& out) const {
     // A record echoes all its numbers, a line's as a segment's: so does the header.
-    records::appendHeader(out, line, SIZE_MAX, "sheets", format_);
+    records::appendHeader(out, line, "sheets", format_);
 }
 
 LineKind PieceAnswerer::answerLine(std::string_view line, TextBuffer& out) const {
@@ -336,7 +340,7 @@ LineKind PieceAnswerer::answerLine(std::string_view line, TextBuffer& out) const
         records::appendDecimal(out, static_cast<std::uint64_t>(sheet_.zone));
         return LineKind::failed;
     }
-    if (format_.echo) records::appendEchoedFields(out, r->echoed, r->echoedCount, format_);
+    if (format_.echo) records::appendEchoedFields(out, line, r->echoed, r->echoedCount, format_);
     const std::optional<sheets::Piece> piece = sheets::pieceOnSheet(v[0], v[1], v[2], v[3], sheet_);
     if (!piece) {
         out.append("OUTSIDE");
@@ -352,7 +356,7 @@ LineKind PieceAnswerer::answerLine(std::string_view line, TextBuffer& out) const
 }
 
 void PieceAnswerer::answerHeader(std::string_view line, TextBuffer& out) const {
-    records::appendHeader(out, line, 4, "xFrom yFrom xTo yTo", format_);
+    records::appendHeader(out, line, "xFrom yFrom xTo yTo", format_);
 }
 
 }  // namespace naroze::sheets_tool

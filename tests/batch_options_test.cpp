@@ -70,12 +70,12 @@ TEST(BatchOptions, ColumnLists) {
         EXPECT_EQ(error.message, "invalid column list '" + std::string(bad) +
                                      "': field numbers from 1 and ranges, joined by commas, such as 2,3 or 2-7 or 3-");
     }
-    // A list holds at most 32 items.
+    // A list of any length: 1,000 open ranges.
     std::string items = "1-";
-    for (int i = 1; i < 32; ++i) items += ",1-";
-    EXPECT_TRUE(parse({"--columns", items}, error)) << error.message;
-    items += ",1-";
-    EXPECT_FALSE(parse({"--columns", items}, error));
+    for (int i = 1; i < 1000; ++i) items += ",1-";
+    const std::optional<Options> o = parse({"--columns", items}, error);
+    ASSERT_TRUE(o) << error.message;
+    EXPECT_EQ(o->format.columns.end() - o->format.columns.begin(), 1000);
 }
 
 struct Refused {

@@ -85,12 +85,12 @@ INSTANTIATE_TEST_SUITE_P(
         RecordCase{"0 0 + 1 X 2", "ERROR EInOutError: Invalid numeric input in field 3", kFailed},
         RecordCase{"0 0 1 INF X 2", "ERROR EInOutError: Invalid numeric input in field 4", kFailed},
         RecordCase{"0 0 1 1 X NAN", "ERROR EInOutError: Invalid numeric input in field 6", kFailed},
-        RecordCase{"0;0;1 1;1;X;2", "ERROR EInOutError: Invalid numeric input in field 3", kFailed, delimited(';')},
+        RecordCase{"0;0;1 a;1;X;2", "ERROR EInOutError: Invalid numeric input in field 3", kFailed, delimited(';')},
         RecordCase{"0;;1;1;X;2", "ERROR Empty field 2", kFailed, delimited(';')},
         RecordCase{"0 0 1 1 x 2", "ERROR Invalid axis in field 5 (\"x\"): X or Y expected", kFailed},
         RecordCase{"0 0 1 1 XY 2", "ERROR Invalid axis in field 5 (\"XY\"): X or Y expected", kFailed},
         RecordCase{"0;0;1;1;;2", "ERROR Invalid axis in field 5 (empty): X or Y expected", kFailed, delimited(';')},
-        RecordCase{"0 0 1 1 \"a\"b\" 2", "ERROR Invalid axis in field 5: X or Y expected", kFailed},
+        RecordCase{"0 0 1 1 a\"b\" 2", "ERROR Invalid axis in field 5: X or Y expected", kFailed},
         RecordCase{"100 200 300 600 X",
                    "ERROR Missing fields: 5 fields, 6 expected (xA yA xB yB axis known)", kFailed},
         RecordCase{"100 200 300 600 X 200 7",
@@ -100,9 +100,9 @@ INSTANTIATE_TEST_SUITE_P(
         RecordCase{"1;2;3;4;X;5;;\"\";7", "ERROR Extra fields: 9 fields, 6 expected (xA yA xB yB axis known)",
                    kFailed, delimited(';')},
         RecordCase{"1;2;3;4;X;;;", "ERROR Empty field 6", kFailed, delimited(';')},
-        // A quoted empty field is empty, a quote alone is a character.
+        // A quoted empty field is empty; a quote inside a field is a character.
         RecordCase{"0;\"\";1;1;X;2", "ERROR Empty field 2", kFailed, delimited(';')},
-        RecordCase{"0;\";1;1;X;2", "ERROR EInOutError: Invalid numeric input in field 2", kFailed, delimited(';')},
+        RecordCase{"0;1\";1;1;X;2", "ERROR EInOutError: Invalid numeric input in field 2", kFailed, delimited(';')},
         // The comma is named even where the number would also overflow.
         RecordCase{"1,5e999 0 1 1 X 2",
                    "ERROR EInOutError: Invalid numeric input in field 1 (a decimal comma: write a point, or use "
@@ -129,6 +129,8 @@ INSTANTIATE_TEST_SUITE_P(
         RecordCase{"0 0 1 1 X 1234567\x0b" "8", "ERROR EInOutError: Invalid numeric input in field 6", kFailed},
         RecordCase{"00000000!0 0 1 1 X 2", "ERROR EInOutError: Invalid numeric input in field 1", kFailed},
         RecordCase{"0\t0 1 1 X 12345678", "12345678.00 12345678.00", kPoint}));
+
+constexpr std::string_view kThousands = " (a thousands separator: write the number without it)";
 
 RecordFormat chosen(std::string_view list, char delimiter = 0, bool echo = false) {
     return {.delimiter = delimiter, .echo = echo, .columns = *records::columnListFrom(list)};
@@ -168,8 +170,11 @@ TEST(HeaderLines, NameTheColumnsOfTheRows) {
     answerHeader("xA yA xB yB axis known", {.echo = true}, out);
     EXPECT_EQ(out.view(), "xA yA xB yB axis known x y");
     out.clear();
-    answerHeader(" xA ; yA;xB;yB;axis;known;;", {.delimiter = ';', .echo = true}, out);  // as a spreadsheet pads it
-    EXPECT_EQ(out.view(), "xA;yA;xB;yB;axis;known;x;y");
+    answerHeader(" xA ; yA;xB;yB;axis;known;;", {.delimiter = ';', .echo = true}, out);  // as a spreadsheet pads it,
+    EXPECT_EQ(out.view(), "xA;yA;xB;yB;axis;known;;;x;y");                                  // as its rows are echoed
+    out.clear();
+    answerHeader("xA;yA;xB;yB;axis;known;\"opis; uwagi\"", {.delimiter = ';', .echo = true}, out);
+    EXPECT_EQ(out.view(), "xA;yA;xB;yB;axis;known;\"opis; uwagi\";x;y");
     out.clear();
     answerHeader("Nr;xA;yA;xB;yB;axis;known;opis", chosen("2-7", ';', true), out);
     EXPECT_EQ(out.view(), "Nr;xA;yA;xB;yB;axis;known;opis;x;y");
@@ -177,6 +182,70 @@ TEST(HeaderLines, NameTheColumnsOfTheRows) {
     answerHeader("Nr;xA;yA;xB;yB;axis;known;opis", chosen("2-7", ';'), out);
     EXPECT_EQ(out.view(), "x;y");
 }
+
+// Quoted fields as a spreadsheet writes them: a field that begins with a quote
+// ends at its closing quote, the delimiter, blanks and doubled quotes inside it
+// being its text; echoed as written, read without its quotes.
+INSTANTIATE_TEST_SUITE_P(
+    QuotedFields, Records,
+    testing::Values(
+        RecordCase{"\"1\";\"pikieta; z komentarzem\";\"100\";\"200\";\"300\";\"600\";\"X\";\"200\"", "200.00;400.00", kPoint,
+                   chosen("3-8", ';')},
+        RecordCase{"1;100;200;300;600;X;200;\"opis; ze \xc5\x9bredn\"\"ikiem\"\"\"",
+                   "1;100;200;300;600;X;200;\"opis; ze \xc5\x9bredn\"\"ikiem\"\"\";200.00;400.00", kPoint,
+                   chosen("2-7", ';', true)},
+        RecordCase{"1 \"a b\tc\" 100 200 300 600 X 200", "1 \"a b\tc\" 100 200 300 600 X 200 200.00 400.00", kPoint,
+                   chosen("3-", 0, true)},
+        RecordCase{" \"100\" ;\"200\"\t; 300;600;X;200", "\"100\";\"200\";300;600;X;200;200.00;400.00", kPoint,
+                   {.delimiter = ';', .echo = true}},
+        RecordCase{"\"100\" \"200\" 300 600 \"X\" \"200\"", "200.00 400.00", kPoint},
+        RecordCase{"100;200;300;600;X;\"200,5\"", "200,50;401,00", kPoint, {.delimiter = ';', .decimalComma = true}},
+        RecordCase{"100" + std::string(70, ' ') + "\"200\" 300 600 X \"200\"", "200.00 400.00", kPoint},  // past a block
+        RecordCase{"1;ab\"c;100;200;300;600;X;200", "1;ab\"c;100;200;300;600;X;200;200.00;400.00", kPoint,
+                   chosen("3-8", ';', true)},  // a quote inside a field is its text
+        RecordCase{"1;\"a;b\";100;200;300;600;X;200;;", "1;\"a;b\";100;200;300;600;X;200;;;200.00;400.00", kPoint,
+                   chosen("3-", ';', true)},
+        // A quote that no quote closes, or text after the closing one: the
+        // record fails, never split at a guess.
+        RecordCase{"0;\"1;1;1;X;2", "ERROR Unclosed quote in field 2", kFailed, delimited(';')},
+        RecordCase{"0;\";1;1;X;2", "ERROR Unclosed quote in field 2", kFailed, delimited(';')},
+        RecordCase{"0;\"1\"\";1;1;X;2", "ERROR Unclosed quote in field 2", kFailed, delimited(';')},
+        RecordCase{"0 0 1 1 X \"2", "ERROR Unclosed quote in field 6", kFailed},
+        RecordCase{"0" + std::string(70, ' ') + "0 \"1 1 X 2", "ERROR Unclosed quote in field 3", kFailed},
+        RecordCase{"0;\"1\"x;1;1;X;2", "ERROR Text after the closing quote in field 2", kFailed, delimited(';')},
+        RecordCase{"0;\"1\" x;1;1;X;2", "ERROR Text after the closing quote in field 2", kFailed, delimited(';')},
+        RecordCase{"0 0 1 1 \"a\"b\" 2", "ERROR Text after the closing quote in field 5", kFailed},
+        RecordCase{"1;\"opis;100;200;300;600;X;200", "ERROR Unclosed quote in field 2", kFailed, chosen("3-8", ';')},
+        RecordCase{"1 2 3 4 X 5 \"", "ERROR Unclosed quote in field 7", kFailed, chosen("1-6")}));
+
+// A number written with thousands separators is named as such: a blank inside
+// a delimited or quoted field, an apostrophe, a no-break, narrow no-break or
+// thin space, each between digits.
+INSTANTIATE_TEST_SUITE_P(
+    ThousandsSeparators, Records,
+    testing::Values(
+        RecordCase{"0;0;1 000;1;X;2", "ERROR EInOutError: Invalid numeric input in field 3" + std::string(kThousands),
+                   kFailed, delimited(';')},
+        RecordCase{"0 0 1 \"5 816 988.95\" X 2",
+                   "ERROR EInOutError: Invalid numeric input in field 4" + std::string(kThousands), kFailed},
+        RecordCase{"0 0 1 1 X 5\xc2\xa0" "816\xc2\xa0" "988.95",
+                   "ERROR EInOutError: Invalid numeric input in field 6" + std::string(kThousands), kFailed},
+        RecordCase{"0 0 1 1 X 5\xe2\x80\xaf" "816",
+                   "ERROR EInOutError: Invalid numeric input in field 6" + std::string(kThousands), kFailed},
+        RecordCase{"0 0 1 1 X 5\xe2\x80\x89" "816e2",
+                   "ERROR EInOutError: Invalid numeric input in field 6" + std::string(kThousands), kFailed},
+        RecordCase{"5'816'988 0 1 1 X 2", "ERROR EInOutError: Invalid numeric input in field 1" + std::string(kThousands),
+                   kFailed},
+        RecordCase{"0;0;1;1;X;5 816 988,95", "ERROR EInOutError: Invalid numeric input in field 6" + std::string(kThousands),
+                   kFailed, {.delimiter = ';', .decimalComma = true}},
+        RecordCase{"0;0;1;1;X;5 816 988,95", "ERROR EInOutError: Invalid numeric input in field 6" + std::string(kThousands),
+                   kFailed, delimited(';')},
+        // Not between digits, or not a number without them: no hint.
+        RecordCase{"'5816' 0 1 1 X 2", "ERROR EInOutError: Invalid numeric input in field 1", kFailed},
+        RecordCase{"0;0;1 000 x;1;X;2", "ERROR EInOutError: Invalid numeric input in field 3", kFailed, delimited(';')},
+        RecordCase{"0;0;1 .5;1;X;2", "ERROR EInOutError: Invalid numeric input in field 3", kFailed, delimited(';')},
+        RecordCase{"0;0;1  000;1;X;2", "ERROR EInOutError: Invalid numeric input in field 3", kFailed, delimited(';')},
+        RecordCase{"0 0 1 1 X 5\xc2\xa0", "ERROR EInOutError: Invalid numeric input in field 6", kFailed}));
 
 // What a spreadsheet writes: empty rows as delimiters, rows padded to its widest.
 INSTANTIATE_TEST_SUITE_P(
@@ -186,7 +255,9 @@ INSTANTIATE_TEST_SUITE_P(
                     RecordCase{",,,,,,,", ",,,,,,,", kCopied, delimited(',')},
                     RecordCase{"1,2,3,4,X,5,", "5.00,6.00", kPoint, delimited(',')},
                     RecordCase{"1;2;3;4;X;5;; ;", "5.00;6.00", kPoint, delimited(';')},
-                    RecordCase{"1;2;3;4;X;5;;", "1;2;3;4;X;5;5.00;6.00", kPoint, {.delimiter = ';', .echo = true}}));
+                    RecordCase{"1;2;3;4;X;5;;", "1;2;3;4;X;5;;;5.00;6.00", kPoint, {.delimiter = ';', .echo = true}},
+                    RecordCase{"1;2;3;4;X;5; ;", "1;2;3;4;X;5;;;5.00;6.00", kPoint, {.delimiter = ';', .echo = true}},
+                    RecordCase{"1;2;3;4;X;5", "1;2;3;4;X;5;5.00;6.00", kPoint, {.delimiter = ';', .echo = true}}));
 
 }  // namespace
 }  // namespace naroze::batch

@@ -1,6 +1,7 @@
 // The record fields of blank-separated lines, found 64 bytes at a time from a
 // mask of blanks, against the plain byte-by-byte reading on seeded lines whose
-// fields and runs of blanks fall on and across every block boundary.
+// fields and runs of blanks fall on and across every block boundary; quoted
+// fields in both kinds of line; the fields that --echo writes.
 #include "records/fields.h"
 
 #include <string>
@@ -47,6 +48,96 @@ TEST(BlankSeparatedFields, MatchTheByteByByteReadingOnSeededLines) {
                 ASSERT_EQ(found[f].size(), expected[f].size()) << f << " \"" << line << '"';
             }
         }
+    }
+}
+
+// Quoted fields read byte by byte, in both kinds of line: a field that begins
+// with a quote runs to the quote that closes it, a doubled quote being its text.
+std::size_t quotedFieldsByBytes(std::string_view line, char delimiter, std::vector<std::string_view>& fields) {
+    const auto blank = [&](char c) { return (c == ' ' || c == '\t') && c != delimiter; };
+    fields.clear();
+    std::size_t i = 0;
+    for (;;) {
+        while (i < line.size() && blank(line[i])) ++i;
+        if (delimiter == 0 && i == line.size()) return fields.size();
+        const std::size_t start = i;
+        std::size_t end = i;
+        if (i < line.size() && line[i] == '"') {
+            for (++i;; ++i) {
+                if (i == line.size()) return fields.size() | kUnclosedQuote;
+                if (line[i] != '"') continue;
+                if (i + 1 < line.size() && line[i + 1] == '"') {
+                    ++i;
+                    continue;
+                }
+                break;
+            }
+            end = ++i;
+            while (i < line.size() && blank(line[i])) ++i;
+            const bool closes = i == line.size() || (delimiter != 0 ? line[i] == delimiter : i > end);
+            if (!closes) return fields.size() | kTextAfterQuote;
+        } else {
+            while (i < line.size() && (delimiter != 0 ? line[i] != delimiter : !blank(line[i]))) ++i;
+            end = i;
+            while (end > start && blank(line[end - 1])) --end;
+        }
+        fields.push_back(line.substr(start, end - start));
+        if (delimiter != 0) {
+            if (i == line.size()) return fields.size();
+            ++i;  // the delimiter
+        }
+    }
+}
+
+TEST(QuotedFields, MatchTheByteByByteReadingOnSeededLines) {
+    testing_support::SeededRandom r{20270102};
+    const char alphabet[] = {' ', '"', ';', 'a', '\t', '7', '"', '.'};
+    for (long i = 0; i < testing_support::scaledCount(200000); ++i) {
+        std::string text(r.below(150), 'x');
+        for (char& c : text) c = alphabet[r.below(sizeof alphabet)];
+        for (const char delimiter : {'\0', ';', '\t'}) {
+            std::vector<std::string_view> expected, every;
+            const std::size_t count = quotedFieldsByBytes(text, delimiter, expected);
+            ASSERT_EQ(splitEveryField(text, delimiter, every), count) << '"' << text << '"';
+            ASSERT_EQ(every, expected) << '"' << text << '"';
+            // The split of a few fields agrees on those it keeps, and on a fault.
+            std::string_view kept[7];
+            const std::size_t split = splitFields(text, delimiter, kept, 6);
+            if ((count & kQuoteFaults) != 0) {
+                ASSERT_EQ(split, count) << '"' << text << '"';
+            } else {
+                for (std::size_t f = 0; f < expected.size() && f <= 6; ++f) ASSERT_EQ(kept[f], expected[f]) << f;
+            }
+        }
+    }
+}
+
+// Echoed fields are the record's as written, quotes and empty fields kept; a
+// failed record's error stands where its first result would.
+TEST(EchoedFields, KeepTheRecordsColumns) {
+    const struct {
+        std::string_view line;
+        char delimiter;
+        std::string_view echoed;
+    } cases[] = {
+        {"2;5817100;6435000;", ';', "2;5817100;6435000;;"},
+        {" 1 ; \"a; \"\"b\"\"\" ;;", ';', "1;\"a; \"\"b\"\"\";;;"},
+        {"1 \"a b\"  2", 0, "1 \"a b\" 2 "},
+        {"1;\"a;b", ';', "1;\"a;b;"},  // an unclosed quote: the rest of the line, as it stands
+        {"1;\"a\"b ;c", ';', "1;\"a\"b ;c;"},
+        {"\"a b", 0, "\"a b "},
+        {"1\t2\t\t", '\t', "1\t2\t\t\t"},
+    };
+    for (const auto& c : cases) {
+        const RecordFormat format{.delimiter = c.delimiter, .echo = true};
+        TextBuffer out;
+        appendEchoedLine(out, c.line, format);
+        EXPECT_EQ(out.view(), c.echoed) << c.line;
+        out.clear();
+        out.append("before\n");
+        out.append("ERROR Empty field 3");
+        echoFailedRecord(out, 7, c.line, format);
+        EXPECT_EQ(out.view(), "before\n" + std::string(c.echoed) + "ERROR Empty field 3") << c.line;
     }
 }
 

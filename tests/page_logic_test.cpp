@@ -80,6 +80,19 @@ TEST(PageBatch, RunsAsOnTheCommandLine) {
     EXPECT_EQ(run.status, 1);
 }
 
+// The page reads quoted fields as the programs do: it shares their records.
+TEST(PageBatch, ReadsQuotedFields) {
+    const web::PageBatchResult batch = web::runPageBatch("\"1\";\"a; b\";0;0;1;1;X;2\n1;\"a;0;0;1;1;X;2\n",
+                                                         {"-d", ";", "--columns", "3-8", "--echo"});
+    EXPECT_EQ(batch.output, "\"1\";\"a; b\";0;0;1;1;X;2;2.00;2.00\n1;\"a;0;0;1;1;X;2;ERROR Unclosed quote in field 2\n");
+    EXPECT_EQ(batch.errors, "naroze-batch: (standard input):2: ERROR Unclosed quote in field 2\n");
+    const web::PageBatchResult sheets =
+        web::runPageSheets("101;\"pikieta; z komentarzem\";\"5816988,95\";\"6434165,13\"\n",
+                           {"find", "--scale", "1:500", "-d", ";", "--decimal-comma", "--columns", "3,4"});
+    EXPECT_EQ(sheets.output, "6.179.12.19.2.2\n");
+    EXPECT_EQ(sheets.status, 0);
+}
+
 TEST(PageBatch, RefusedOptionsReadNothing) {
     const web::PageBatchResult run = web::runPageBatch("0 0 1 1 X 1\n", {"--decimals", "18"});
     EXPECT_EQ(run.output, "");

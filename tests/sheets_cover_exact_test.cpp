@@ -302,7 +302,7 @@ TEST(CoverRecords, AnswerEachRecordOnOneLine) {
         {"5816500 6435000", false, "ERROR Missing fields: 2 fields, 4 expected (xA yA xB yB)"},
         {"5816500 6435000 6435000 5816500", false,
          "ERROR Point B outside the sheet index (X and Y swapped? X is the northing)"},
-        {"5816500 6435000 5816500 5435000 5816000 6435000", false, "ERROR Vertices 1 and 2 in different zones (6 and 5)"},
+        {"5816500 6435000 5816500 5435000 5816000 6435000", false, "ERROR Vertices 0 and 1 in different zones (6 and 5)"},
     };
     for (const Case& c : cases) {
         records::RecordFormat format;

@@ -120,6 +120,7 @@ TEST(SheetIndex, ZonesAndTheEdgesOfTheIndex) {
 TEST(SheetIndex, HintsForAPointOutsideTheIndex) {
     const std::string_view swapped = " (X and Y swapped? X is the northing)";
     const std::string_view planar = " (PL-1992 coordinates? The index is PL-2000's)";
+    const std::string_view noZone = " (Y without its zone's digit? In PL-2000 Y begins with the zone: 6434567.89)";
     const struct {
         double x, y;
         std::string_view hint;
@@ -133,6 +134,12 @@ TEST(SheetIndex, HintsForAPointOutsideTheIndex) {
         {500000, 900000.01, std::string_view()},
         {5816000, 7000000, std::string_view()},  // between the bands of zones 6 and 7: nothing to suggest
         {std::nan(""), 500000, std::string_view()},
+        {5816123.45, 434567.89, noZone},  // a Y without its zone's digit 6
+        {5400000, 332000, noZone},
+        {5816123.45, 667999.99, noZone},
+        {5816123.45, 668000, std::string_view()},  // no zone's digit puts it in the index
+        {5816123.45, 99999.99, std::string_view()},
+        {5399999.99, 434567.89, std::string_view()},
     };
     for (const auto& c : cases) EXPECT_EQ(outsideHint(c.x, c.y), c.hint) << c.x << " " << c.y;
 }

@@ -7,6 +7,12 @@
 
 #include "sheets/sheet_index.h"
 
+// GCC 12 takes the column list of a case's format, given by its default, for
+// uninitialized where the cases are copied into the table (a false report).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 namespace naroze::sheets_tool {
 namespace {
 
@@ -51,6 +57,7 @@ TEST_P(SheetRecords, AreAnsweredAsExpected) {
 constexpr LineKind kFailed = LineKind::failed;
 constexpr LineKind kCopied = LineKind::copied;
 const std::string kSheet = "6.179.12.20";
+const std::string kNoZone = " (Y without its zone's digit? In PL-2000 Y begins with the zone: 6434567.89)";
 
 INSTANTIATE_TEST_SUITE_P(
     Find, SheetRecords,
@@ -77,6 +84,20 @@ INSTANTIATE_TEST_SUITE_P(
                                     "ERROR Point outside the sheet index (PL-1992 coordinates? The index is PL-2000's)",
                                     kFailed},
                     SheetRecordCase{Kind::find, "6200000 6435000", "ERROR Point outside the sheet index", kFailed},
+                    SheetRecordCase{Kind::find, "5816123.45 434567.89", "ERROR Point outside the sheet index" + kNoZone,
+                                    kFailed},
+                    SheetRecordCase{Kind::find, "5816123.45 332000", "ERROR Point outside the sheet index" + kNoZone,
+                                    kFailed},
+                    // Where no zone's digit puts Y in the index, or X is not the index's: no such hint.
+                    SheetRecordCase{Kind::find, "5816123.45 234567.89", "ERROR Point outside the sheet index", kFailed},
+                    SheetRecordCase{Kind::find, "5816123.45 668000", "ERROR Point outside the sheet index", kFailed},
+                    SheetRecordCase{Kind::find, "5816123.45 1434567.89", "ERROR Point outside the sheet index", kFailed},
+                    SheetRecordCase{Kind::find, "6216123.45 434567.89", "ERROR Point outside the sheet index", kFailed},
+                    // Thousands separators, as a spreadsheet formats a number.
+                    SheetRecordCase{Kind::find, "5\xc2\xa0" "816\xc2\xa0" "500;6435000",
+                                    "ERROR EInOutError: Invalid numeric input in field 1 (a thousands separator: write "
+                                    "the number without it)",
+                                    kFailed, {.delimiter = ';'}},
                     // Chosen columns: the others hold any text; --echo writes every field.
                     SheetRecordCase{Kind::find, "1;5816000,25;6434000,5;s\xc5\x82up 1",
                                     "1;5816000,25;6434000,5;s\xc5\x82up 1;6.179.12.19.4.4", LineKind::answer,
@@ -84,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     "1:500"},
                     SheetRecordCase{Kind::find, "p1 6435000 5816500", "6.179.12.20", LineKind::answer,
                                     {.columns = columns("3,2")}},
-                    SheetRecordCase{Kind::find, "1;;5816500;6435000;;", "1;;5816500;6435000;6.179.12.20",
+                    SheetRecordCase{Kind::find, "1;;5816500;6435000;;", "1;;5816500;6435000;;;6.179.12.20",
                                     LineKind::answer, {.delimiter = ';', .echo = true, .columns = columns("3-4")}},
                     SheetRecordCase{Kind::find, "1;5816500", "ERROR Missing field 3: the record has 2 fields", kFailed,
                                     {.delimiter = ';', .columns = columns("2,3")}},
@@ -99,7 +120,22 @@ INSTANTIATE_TEST_SUITE_P(
                     SheetRecordCase{Kind::find, "5816500;6435000;;1", "ERROR Extra fields: 4 fields, 2 expected (X Y)",
                                     kFailed, {.delimiter = ';'}},
                     SheetRecordCase{Kind::find, ";;", ";;", kCopied, {.delimiter = ';'}},
-                    SheetRecordCase{Kind::find, "\"\";6435000", "ERROR Empty field 1", kFailed, {.delimiter = ';'}}));
+                    SheetRecordCase{Kind::find, "\"\";6435000", "ERROR Empty field 1", kFailed, {.delimiter = ';'}},
+                    // Quoted fields, as a spreadsheet writes them.
+                    SheetRecordCase{Kind::find, "\"101\";\"pikieta; z komentarzem\";\"5816988,95\";\"6434165,13\"",
+                                    "6.179.12.19", LineKind::answer,
+                                    {.delimiter = ';', .decimalComma = true, .columns = columns("3,4")}},
+                    SheetRecordCase{Kind::find, "101;5816988,95;6434165,13;\"opis; ze \"\"\xc5\x9bredn\"\"ikiem\"",
+                                    "101;5816988,95;6434165,13;\"opis; ze \"\"\xc5\x9bredn\"\"ikiem\";6.179.12.19",
+                                    LineKind::answer,
+                                    {.delimiter = ';', .decimalComma = true, .echo = true, .columns = columns("2,3")}},
+                    SheetRecordCase{Kind::find, "2;5817100;6435000;", "2;5817100;6435000;;6.179.12.15", LineKind::answer,
+                                    {.delimiter = ';', .echo = true, .columns = columns("2,3")}},
+                    SheetRecordCase{Kind::find, "\"5816500\" \"6435000\"", "6.179.12.20"},
+                    SheetRecordCase{Kind::find, "\"5816500;6435000", "ERROR Unclosed quote in field 1", kFailed,
+                                    {.delimiter = ';'}},
+                    SheetRecordCase{Kind::find, "1;\"a\"b;5816500;6435000", "ERROR Text after the closing quote in field 2",
+                                    kFailed, {.delimiter = ';', .columns = columns("3,4")}}));
 
 INSTANTIATE_TEST_SUITE_P(
     Cross, SheetRecords,
@@ -171,13 +207,13 @@ INSTANTIATE_TEST_SUITE_P(
                         "5816500;6435000;5817500;6435000;5817500;6436500;6.179.12.20;5817000,00;6435000,00;6.179.12.15;"
                         "5817500,00;6436000,00;6.179.13.11",
                         LineKind::answer, {.delimiter = ';', .decimalComma = true, .echo = true}},
-        // Errors name the vertex; the count must be even.
+        // Errors name the vertex, counted from 0 as the numbered crossings are; the count must be even.
         SheetRecordCase{Kind::cross, "5816500 6435000 5817500 6435000 5818500",
                         "ERROR Odd number of fields: 5 fields, pairs expected (x1 y1 x2 y2 ...)", kFailed},
         SheetRecordCase{Kind::cross, "5816500 6435000 5817500 6435000 6435000 5818500",
-                        "ERROR Vertex 3 outside the sheet index (X and Y swapped? X is the northing)", kFailed},
+                        "ERROR Vertex 2 outside the sheet index (X and Y swapped? X is the northing)", kFailed},
         SheetRecordCase{Kind::cross, "5816500 6435000 5817500 6435000 5817500 7435000",
-                        "ERROR Vertices 1 and 3 in different zones (6 and 7)", kFailed},
+                        "ERROR Vertices 0 and 2 in different zones (6 and 7)", kFailed},
         SheetRecordCase{Kind::cross, "5816500 6435000 5817500 6435000 5817500 x",
                         "ERROR EInOutError: Invalid numeric input in field 6", kFailed},
         // Chosen columns: a line from field 3 to the last.
@@ -190,7 +226,7 @@ INSTANTIATE_TEST_SUITE_P(
                         "ERROR Odd number of fields: 5 fields, pairs expected (x1 y1 x2 y2 ...)", kFailed,
                         {.columns = columns("3-")}},
         SheetRecordCase{Kind::cross, "road 7 5816500 6435000 5817500 6435000 5817500 6435000 5817500 7435000",
-                        "ERROR Vertices 1 and 4 in different zones (6 and 7)", kFailed, {.columns = columns("3-")}},
+                        "ERROR Vertices 0 and 3 in different zones (6 and 7)", kFailed, {.columns = columns("3-")}},
         // Numbered: each crossing after its vertex (v) or its segment's first vertex (s), from 0.
         SheetRecordCase{Kind::numbered, "5816000.3 6429000.7 5817500 6430000.25 5818600.1 6433100.9",
                         "6.179.12.3 v1 5817500.00 6430000.25 6.179.12.1 s1 5818209.50 6432000.00 6.179.12.2",
@@ -213,6 +249,27 @@ INSTANTIATE_TEST_SUITE_P(
                         "ERROR Extra fields: 6 fields, 4 expected (xA yA xB yB): cross --sheet takes one segment a "
                         "record",
                         kFailed, {}, kSheet}));
+
+// A list of columns of any length: a line of 17 vertices written Y first, read
+// through 34 columns, is the same line as written X first.
+TEST(SheetRecordColumns, TakeAListOfAnyLength) {
+    std::string yFirst, xFirst, list;
+    for (int k = 0; k < 17; ++k) {
+        const std::string x = std::to_string(5816100 + 100 * k), y = std::to_string(6434100 + 150 * k);
+        const std::string_view space = k == 0 ? "" : " ", comma = k == 0 ? "" : ",";
+        yFirst.append(space).append(y).append(" ").append(x);
+        xFirst.append(space).append(x).append(" ").append(y);
+        list.append(comma).append(std::to_string(2 * k + 2)).append(",").append(std::to_string(2 * k + 1));
+    }
+    const RecordFormat chosen{.columns = columns(list)};
+    const RecordFormat own{};
+    TextBuffer fromColumns, fromOwn;
+    const sheets::Scale scale = *sheets::scaleFrom("1:1000");
+    EXPECT_EQ(CrossAnswerer(chosen, scale).answerLine(yFirst, fromColumns), LineKind::answer);
+    EXPECT_EQ(CrossAnswerer(own, scale).answerLine(xFirst, fromOwn), LineKind::answer);
+    EXPECT_EQ(fromColumns.view(), fromOwn.view());
+    EXPECT_NE(fromOwn.view().find(' '), std::string_view::npos);  // a walk across sheets, not one sheet
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Piece, SheetRecords,

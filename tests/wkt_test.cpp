@@ -12,6 +12,12 @@
 #include "sheets_tool/sheet_records.h"
 #include "sheets_tool/wkt_records.h"
 
+// GCC 12 takes the column list of a case's format, given by its default, for
+// uninitialized where the cases are copied into the table (a false report).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 namespace naroze {
 namespace {
 

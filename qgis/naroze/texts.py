@@ -171,6 +171,8 @@ _TEXTS = {
     "hint_swapped": (" (are X and Y swapped? X is the northing)", " (czy X i Y są zamienione? X to współrzędna północna)"),
     "hint_pl1992": (" (PL-1992 coordinates? The sheet index is PL-2000's)",
                     " (współrzędne PL-1992? Skorowidz arkuszy jest w PL-2000)"),
+    "hint_zone_digit": (" (Y without its zone's digit? In PL-2000 Y begins with the zone's number: 6434567.89)",
+                        " (Y bez cyfry strefy? W PL-2000 Y zaczyna się od numeru strefy: 6434567.89)"),
     "different_zones": ("the segment's ends lie in different zones ({first} and {second})",
                         "końce odcinka leżą w różnych strefach ({first} i {second})"),
     "division_by_zero": ("A and B have the same coordinate on the known axis: the line runs along the frame "
@@ -269,7 +271,8 @@ _ANSWERS = (  # (pattern of an ERROR answer, key of the text, what the text take
 
 
 _HINTS = (("(X and Y swapped? X is the northing)", "hint_swapped"),
-          ("(PL-1992 coordinates? The index is PL-2000's)", "hint_pl1992"))
+          ("(PL-1992 coordinates? The index is PL-2000's)", "hint_pl1992"),
+          ("(Y without its zone's digit? In PL-2000 Y begins with the zone: 6434567.89)", "hint_zone_digit"))
 
 
 def _without_hint(answer):
@@ -306,18 +309,18 @@ def program_error(answer, fields=None):
 
 def part_error(part, answer):
     """The ERROR answer of naroze-sheets cross to a part's record, in the plugin's
-    words, naming the vertex from 0 as QGIS does (the program counts from 1; a
-    part of two vertices is a segment AB to it)."""
+    words, naming the vertex from 0 as QGIS and the program do (a part of two
+    vertices is a segment AB to the program)."""
     answer, hint = _without_hint(answer)
     if hint:
         return part_error(part, answer) + hint
     outside = re.fullmatch(r"ERROR (?:Point (A|B)|Vertex (\d+)) outside the sheet index", answer)
     if outside:
-        vertex = {"A": 0, "B": 1}[outside.group(1)] if outside.group(1) else int(outside.group(2)) - 1
+        vertex = {"A": 0, "B": 1}[outside.group(1)] if outside.group(1) else int(outside.group(2))
         return tr("vertex_failed").format(part=part, vertex=vertex, why=tr("vertex_outside"))
-    zones = re.fullmatch(r"ERROR (?:A and B|Vertices 1 and (\d+)) in different zones \((\d+) and (\d+)\)", answer)
+    zones = re.fullmatch(r"ERROR (?:A and B|Vertices 0 and (\d+)) in different zones \((\d+) and (\d+)\)", answer)
     if zones:
-        second = int(zones.group(1)) - 1 if zones.group(1) else 1
+        second = int(zones.group(1)) if zones.group(1) else 1
         return tr("vertices_zones").format(part=part, first=0, second=second, zone_first=zones.group(2),
                                            zone_second=zones.group(3))
     return tr("part_failed").format(part=part, why=program_error(answer))

@@ -1,13 +1,14 @@
 // Any line under any record format (its first two bytes choose the format): a
 // blank or comment line comes back as it is, a record gives either its two
-// coordinates (after its six fields with --echo) or one line beginning with
-// "ERROR ", and nothing else may happen.
+// coordinates (after its fields as written with --echo) or one line beginning
+// with "ERROR ", and nothing else may happen.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #include "batch/record.h"
 #include "extended/floating_point_mode.h"
+#include "records/fields.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     naroze::setFloatingPointMode();
@@ -31,11 +32,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!text.starts_with("ERROR ") || text.find('\n') != std::string_view::npos) __builtin_trap();
         break;
     case naroze::batch::LineKind::answer: {
+        naroze::batch::TextBuffer echoed;
+        if (format.echo) naroze::records::appendEchoedLine(echoed, line, format);
+        if (!text.starts_with(echoed.view())) __builtin_trap();
+        const std::string_view results = text.substr(echoed.size());
         const char separator = format.delimiter == 0 ? ' ' : format.delimiter;
         std::size_t pieces = 1;
-        for (char c : text) pieces += c == separator;
-        if (pieces != (format.echo ? 8u : 2u)) __builtin_trap();
-        if (text.starts_with("ERROR")) __builtin_trap();
+        for (char c : results) pieces += c == separator;
+        if (pieces != 2u) __builtin_trap();
+        if (results.starts_with("ERROR")) __builtin_trap();
         break;
     }
     }

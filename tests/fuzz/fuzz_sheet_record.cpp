@@ -2,8 +2,8 @@
 // bytes choose them): a blank or comment line comes back as it is, a failed
 // record gives one line beginning with "ERROR ", and an answer has its form:
 // ids and crossing points in turn, the ids those of neighbouring sheets (of a
-// line of many vertices too, its numbers all echoed), or a
-// part of four coordinates, or OUTSIDE.
+// line of many vertices too), after the record's fields as written with
+// --echo, or a part of four coordinates, or OUTSIDE.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "extended/floating_point_mode.h"
-#include "records/columns.h"
+#include "records/fields.h"
 #include "sheets/sheet_index.h"
 #include "sheets_tool/sheet_records.h"
 
@@ -71,13 +71,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     case records::LineKind::answer: break;
     }
-    std::vector<std::string_view> parts = split(text, format.delimiter == 0 ? ' ' : format.delimiter);
-    // A line of any count of numbers echoes them all.
-    std::vector<std::string_view> fields;
-    records::splitAllFields(line, format.delimiter, fields);
-    const std::size_t echoed = format.echo ? (command == 0 ? 2 : command == 1 ? fields.size() : 4) : 0;
-    if (parts.size() <= echoed) __builtin_trap();
-    parts.erase(parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(echoed));
+    // The record's fields as written come first with --echo, then the answer.
+    records::TextBuffer echoed;
+    if (format.echo) records::appendEchoedLine(echoed, line, format);
+    if (!text.starts_with(echoed.view())) __builtin_trap();
+    std::vector<std::string_view> parts = split(text.substr(echoed.size()), format.delimiter == 0 ? ' ' : format.delimiter);
     if (command == 2) {
         if (!(parts.size() == 4 || (parts.size() == 1 && parts[0] == "OUTSIDE"))) __builtin_trap();
         return 0;

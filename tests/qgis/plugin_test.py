@@ -1001,6 +1001,16 @@ class FaultsTest(unittest.TestCase):
             self.assertIn("naroze:sheetindex", message)
         self.assertFalse(os.path.exists(crossings))
 
+    def test_a_lines_faulty_vertex_is_named_from_0_as_the_program_names_it(self):
+        lines = {1: [[(5816000.0, 6430000.0), (5816100.0, 6430100.0), (4000000.0, 6430000.0)]],
+                 2: [[(5816000.0, 6430000.0), (5816100.0, 6430100.0), (5816000.0, 7400000.0)]]}
+        layer = make_layer(os.path.join(WORK, "third vertex.gpkg"), lines)
+        result = run_algorithm("naroze:sheetcrossings", {"INPUT": layer, "SCALE": 3, "CROSSINGS": "memory:",
+                                                         "PIECES": "memory:"})
+        errors = sorted(plain(f["error"]) for f in result["PIECES"].getFeatures())
+        self.assertEqual(errors, ["part 0, vertex 2: the vertex lies outside the sheet index",
+                                  "part 0: vertices 0 and 2 lie in different zones (6 and 7)"])
+
     def test_bad_features_are_reported_and_the_rest_answered(self):
         lines = {1: LINES[3],
                  2: [[(5816000.0, 6430000.0)]],                              # one vertex
@@ -1308,6 +1318,21 @@ class TextsTest(unittest.TestCase):
             self.assertIs(type(tr("curved_geometry")), str, "an attribute value QGIS takes")
         finally:
             settings.setValue("locale/overrideFlag", False)
+
+    def test_a_parts_errors_name_the_vertex_as_the_program_does_from_0(self):
+        from naroze import texts
+        cases = [("ERROR Point A outside the sheet index", "part 2, vertex 0: the vertex lies outside the sheet index"),
+                 ("ERROR Point B outside the sheet index", "part 2, vertex 1: the vertex lies outside the sheet index"),
+                 ("ERROR Vertex 0 outside the sheet index", "part 2, vertex 0: the vertex lies outside the sheet index"),
+                 ("ERROR Vertex 2 outside the sheet index (Y without its zone's digit? In PL-2000 Y begins with the "
+                  "zone: 6434567.89)", "part 2, vertex 2: the vertex lies outside the sheet index (Y without its "
+                  "zone's digit? In PL-2000 Y begins with the zone's number: 6434567.89)"),
+                 ("ERROR A and B in different zones (6 and 7)", "part 2: vertices 0 and 1 lie in different zones (6 and 7)"),
+                 ("ERROR Vertices 0 and 2 in different zones (6 and 7)",
+                  "part 2: vertices 0 and 2 lie in different zones (6 and 7)")]
+        for answer, words in cases:
+            with self.subTest(answer=answer):
+                self.assertEqual(texts.part_error(2, answer), words)
 
     def test_both_languages_fill_the_same_places(self):
         import string
