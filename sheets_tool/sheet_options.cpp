@@ -26,6 +26,12 @@ bool givesRectangle(const records::RecordOptions& options) {
                                           records::FieldFault::none;
 }
 
+// A file of records whose name reads as a number is taken for a rectangle's first corner.
+std::string fileHint(const records::RecordOptions& options) {
+    const std::string name(options.inputs[0]);
+    return "; records from a file named " + name + ": ./" + name;
+}
+
 #if !defined(__EMSCRIPTEN__)
 // --wkt and --pieces: for the records of find and cross --scale, delimited.
 bool wktFits(const SheetOptions& options, bool hasSheet, records::UsageError& error) {
@@ -145,6 +151,8 @@ std::optional<SheetOptions> parseSheetOptions(const std::vector<std::string_view
     if (listing && (options.records.header || options.records.format.echo || !options.records.format.columns.empty() ||
                     options.vertexNumbers)) {
         error.message = "--header, --echo, --columns and --vertex-numbers are for find and cross, which read records";
+        if (options.command == Command::cover) error.message = "--header, --echo, --columns and --vertex-numbers are for "
+                                                               "records, not for a rectangle" + fileHint(options.records);
         return std::nullopt;
     }
 #if !defined(__EMSCRIPTEN__)
@@ -167,6 +175,7 @@ std::optional<SheetOptions> parseSheetOptions(const std::vector<std::string_view
     case Command::cover:
         if (!hasScale || hasSheet || options.records.inputs.size() != 4) {
             error.message = "cover needs --scale S and four numbers: x1 y1 x2 y2";
+            if (options.records.inputs.size() != 4) error.message += fileHint(options.records);
             return std::nullopt;
         }
         break;

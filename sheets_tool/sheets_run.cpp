@@ -146,10 +146,9 @@ int runRecordCommand(const SheetOptions& options, records::RecordSystem& system)
                                    system);
     case Command::crossSheet:
         return records::runRecords(options.records, kProgram, PieceAnswerer(format, options.sheet), system);
-    case Command::coverRecords:
-        return records::runRecords(options.records, kProgram, CoverAnswerer(format, options.scale), system);
     case Command::frame:
-    case Command::cover: break;
+    case Command::cover:
+    case Command::coverRecords: break;
     }
     return 2;
 }
@@ -163,10 +162,15 @@ int runWktCommand(const SheetOptions& options, records::RecordSystem& system) {
         WktAnswerer(options.records.format, options.scale, options.wktField, rows, system.lineEnd()), system);
 }
 
+int runCoverRecords(const SheetOptions& options, records::RecordSystem& system) {
+    return records::runRecords(options.records, kProgram, CoverAnswerer(options.records.format, options.scale), system);
+}
+
 int runSheets(const SheetOptions& options, records::RecordSystem& system) {
     switch (options.command) {
     case Command::frame: return runFrame(options, system);
     case Command::cover: return runCover(options, system);
+    case Command::coverRecords: return runCoverRecords(options, system);
     default: return runRecordCommand(options, system);
     }
 }

@@ -13,6 +13,7 @@ int runSheets(const SheetOptions& options, records::RecordSystem& system);
 // The commands one by one, for a caller that offers only some of them.
 int runFrame(const SheetOptions& options, records::RecordSystem& system);
 int runCover(const SheetOptions& options, records::RecordSystem& system);
+int runCoverRecords(const SheetOptions& options, records::RecordSystem& system);
 int runRecordCommand(const SheetOptions& options, records::RecordSystem& system);  // find and cross
 int runWktCommand(const SheetOptions& options, records::RecordSystem& system);     // the same with --wkt
 

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/program.h"
 #include "fake_handles.h"
@@ -98,6 +100,20 @@ TEST(PageBatch, RefusedOptionsReadNothing) {
     EXPECT_EQ(run.output, "");
     EXPECT_EQ(run.errors, "naroze-batch: invalid number of decimals '18': 0 to 17\n");
     EXPECT_EQ(run.status, 2);
+}
+
+// The page walks segments and frames; listing an area, by a rectangle or by records, is not on it.
+TEST(PageSheets, CoverIsRefusedInBothForms) {
+    const std::vector<std::vector<std::string_view>> commands = {
+        {"cover", "--scale", "1:500", "5816000", "6434000", "5816100", "6434100"},
+        {"cover", "--scale", "1:500"},
+    };
+    for (const std::vector<std::string_view>& arguments : commands) {
+        const web::PageBatchResult run = web::runPageSheets("5816000 6434000 5816100 6434100\n", arguments);
+        EXPECT_EQ(run.output, "");
+        EXPECT_EQ(run.errors, "naroze-sheets: cover, --help and --version are not on the page\n");
+        EXPECT_EQ(run.status, 2);
+    }
 }
 
 }  // namespace

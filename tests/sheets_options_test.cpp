@@ -105,14 +105,21 @@ TEST(SheetOptions, UsageErrorsSayWhatIsWrong) {
         {{"frame"}, "frame needs at least one sheet id"},
         {{"frame", "--scale", "500", "6.179.12"}, "frame takes sheet ids only; the id tells the scale"},
         {{"frame", "--header", "6.179.12"}, "--header, --echo, --columns and --vertex-numbers are for find and cross, which read records"},
-        {{"cover", "--scale", "500", "1", "2", "3"}, "cover needs --scale S and four numbers: x1 y1 x2 y2"},
+        {{"cover", "--scale", "500", "1", "2", "3"},
+         "cover needs --scale S and four numbers: x1 y1 x2 y2; records from a file named 1: ./1"},
+        {{"cover", "--scale", "500", "2024"},
+         "cover needs --scale S and four numbers: x1 y1 x2 y2; records from a file named 2024: ./2024"},
         {{"cover", "1", "2", "3", "4"}, "cover needs --scale S and four numbers: x1 y1 x2 y2"},
         {{"cover"}, "cover needs --scale S"},
         {{"cover", "--sheet", "6.179.12"}, "cover needs --scale S"},
         {{"cover", "--scale", "500", "--vertex-numbers"}, "--vertex-numbers is for cross --scale"},
         {{"cover", "--scale", "500", "--columns", "2-4"}, "--columns names 3 fields, at least 4 expected"},
         {{"cover", "--echo", "--scale", "500", "1", "2", "3", "4"},
-         "--header, --echo, --columns and --vertex-numbers are for find and cross, which read records"},
+         "--header, --echo, --columns and --vertex-numbers are for records, not for a rectangle; "
+         "records from a file named 1: ./1"},
+        {{"cover", "--scale", "500", "--header", "2024"},
+         "--header, --echo, --columns and --vertex-numbers are for records, not for a rectangle; "
+         "records from a file named 2024: ./2024"},
         {{"find", "--scale", "500", "--decimal-comma", "-d", ","}, "--decimal-comma cannot be used with ',' as the delimiter"},
         {{"find", "--scale", "500", "--bogus"}, "unknown option '--bogus'"},
         // A WKT field: for the records of find and cross --scale, delimited, its coordinates its own.

@@ -371,6 +371,7 @@ var narozeSketch = (function () {
     var table = byId('results');
     table.textContent = '';
     var separator = o.delimiter === '' ? ' ' : o.delimiter === 'tab' ? '\t' : o.delimiter;
+    var width = 0;  // the header's fields: a record's echoed fields, then x and y
     lines(output).forEach(function (line, index) {
       var row = document.createElement('tr');
       var text = decode(line.replace(/\r$/, ''));
@@ -382,10 +383,21 @@ var narozeSketch = (function () {
       } else if (!isHeader && /^\s*(#|$)/.test(text)) {
         cell(row, 'td', text, 'copied').colSpan = 99;
       } else {
-        text.split(separator).forEach(function (field) { cell(row, tag, field); });
+        var fields = text.split(separator);
+        if (isHeader) width = fields.length;
+        if (o.echo && width > 2 && fields.length !== width) fields = underHeader(fields, width, separator);
+        fields.forEach(function (field) { cell(row, tag, field); });
       }
       table.appendChild(row);
     });
+  }
+  // A record echoed with more or fewer fields than the header's: x and y still under
+  // theirs, the surplus fields in the last echoed cell, a missing one empty.
+  function underHeader(fields, width, separator) {
+    var results = fields.splice(-2, 2), echoed = width - 2;
+    if (fields.length > echoed) fields.push(fields.splice(echoed - 1).join(separator));
+    while (fields.length < echoed) fields.push('');
+    return fields.concat(results);
   }
   function compute() {
     var o = options();
@@ -547,11 +559,19 @@ var narozeSketch = (function () {
       status.textContent = 'Wpisz godło arkusza, np. 6.179.12.20.';
       return;
     }
+    // Two numbers in one field would make AB a line of more vertices.
+    var split = names.filter(function (name, i) { return /\s/.test(ab[i]); });
+    if (split.length > 0) {
+      status.textContent = 'W polu ' + split.join(', ') + ' jedna liczba, bez odstępów, np. ' +
+        (options.decimalComma ? '5816000,25' : '5816000.25') + '.';
+      return;
+    }
     var result = narozePage.runSheets(ab.join(' ') + '\n', options);
     var line = narozePage.textOf(result.output).replace(/\n$/, '');
     status.setAttribute('data-status', String(result.status));
     if (result.status === 2 || line.indexOf('ERROR ') === 0 || line === '') {
-      status.textContent = narozePage.polish((line || narozePage.textOf(result.errors)).trim());
+      status.textContent = narozePage.polish((line || narozePage.textOf(result.errors)).trim())
+        .replace(/ w polu ([1-4])\b/, function (m, n) { return ' w polu ' + names[n - 1]; });
       return;
     }
     status.className = '';

@@ -77,7 +77,8 @@ PageBatchResult runPageSheets(std::string_view records, const std::vector<std::s
     records::UsageError error;
     const std::optional<sheets_tool::SheetOptions> options = sheets_tool::parseSheetOptions(arguments, error);
     // The page offers the walk and the frames, not the listing of a whole area.
-    if (options && (options->command == sheets_tool::Command::cover || options->records.help || options->records.version)) {
+    if (options && (options->command == sheets_tool::Command::cover || options->command == sheets_tool::Command::coverRecords ||
+                    options->records.help || options->records.version)) {
         error.message = "cover, --help and --version are not on the page";
     }
     if (!error.message.empty()) {

@@ -89,7 +89,7 @@ class CornerAlgorithm(common.NarozeAlgorithm):
             writer = outputs.open(self, parameters, "OUTPUT", context, fields, QgsWkbTypes.Point, crs)
             failed = self._write(writer, rows, answers, indices, names, feedback)
             if failed is None:
-                outputs.discard()
+                outputs.discard(feedback)
                 return {}
             outputs.close(feedback)
         if failed:

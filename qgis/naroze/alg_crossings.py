@@ -163,7 +163,7 @@ class SheetCrossingsAlgorithm(common.NarozeAlgorithm):
 
         if not common.stream(programs.SHEETS, ["cross", "--scale", scale, "--vertex-numbers"], items(), answered,
                              feedback):
-            outputs.discard()
+            outputs.discard(feedback)
             return {}
         outputs.close(feedback)
         if counts["failed"]:

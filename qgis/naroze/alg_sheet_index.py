@@ -27,6 +27,12 @@ def _in_index(box, zone):
             and box.xMinimum() >= zone * 1000000 + 332000 and box.xMaximum() <= zone * 1000000 + 668000)
 
 
+def _swap_hint(box, zone):
+    """The hint where the box, its x and y exchanged, would lie in the zone's index."""
+    swapped = QgsRectangle(box.yMinimum(), box.xMinimum(), box.yMaximum(), box.xMaximum())
+    return tr("hint_swapped") if _in_index(swapped, zone) else ""
+
+
 def _widened(rectangle):
     # A point, or a line along a frame line, has a box of no width or height;
     # cover takes rectangles, and a frame through the box meets the sheets on both sides.
@@ -155,13 +161,15 @@ class SheetIndexAlgorithm(common.NarozeAlgorithm):
                 box = geometry.boundingBox()
                 first, second = _zone(box.xMinimum()), _zone(box.xMaximum())
                 if first != second:
-                    common.report(feedback, feature.id(), tr("two_zones").format(first=first, second=second))
+                    common.report(feedback, feature.id(), tr("two_zones").format(first=first, second=second) +
+                                  _swap_hint(box, crs_zone))
                     continue
                 if first != crs_zone:
-                    common.report(feedback, feature.id(), tr("feature_zone").format(zone=first, crs_zone=crs_zone))
+                    common.report(feedback, feature.id(), tr("feature_zone").format(zone=first, crs_zone=crs_zone) +
+                                  _swap_hint(box, crs_zone))
                     continue
                 if not _in_index(box, first):
-                    common.report(feedback, feature.id(), tr("outside_index"))
+                    common.report(feedback, feature.id(), tr("outside_index") + _swap_hint(box, crs_zone))
                     continue
                 rectangle, geometries = areas.setdefault(first, (QgsRectangle(box), []))
                 rectangle.combineExtentWith(box)
@@ -197,7 +205,7 @@ class SheetIndexAlgorithm(common.NarozeAlgorithm):
             writer = outputs.open(self, parameters, "OUTPUT", context, fields, QgsWkbTypes.Polygon, crs)
             for n, (sheet, sheet_scale, frame) in enumerate(found):
                 if feedback.isCanceled():
-                    outputs.discard()
+                    outputs.discard(feedback)
                     return {}
                 writer.add([sheet, sheet_scale], QgsGeometry.fromRect(frame))
                 feedback.setProgress(100.0 * n / max(1, len(found)))

@@ -183,28 +183,44 @@ class Output:
         _end_wal(self.path)
 
     def discard(self):
-        """Closes the sink and removes what the run made of the output."""
+        """Closes the sink and removes what the run made of the output. Returns what
+        could not be removed (a full disk keeps a layer from being dropped), else ""."""
         self._release()
-        if self._own_file:
+        why, whole = "", self._own_file
+        if whole:
             stem = os.path.splitext(self.path)[0]
             if self.path.lower().endswith(".shp"):
                 for ext in _SHAPEFILE_PARTS + tuple(set(_SIDECARS) - self._sidecars_before):
                     _remove(stem + ext)
-            _remove(self.path)
+            try:
+                _remove(self.path)
+            except OSError as error:
+                why = error.strerror or str(error)
             for ending in _SQLITE_FILES:
                 _remove(self.path + ending)
+            left = os.path.exists(self.path)
         elif self._own_table:
-            from osgeo import gdal
-            try:
-                source = gdal.OpenEx(self.path, gdal.OF_VECTOR | gdal.OF_UPDATE)
-                names = [source.GetLayer(i).GetName() for i in range(source.GetLayerCount())]
-                if self.table in names:
-                    source.DeleteLayer(names.index(self.table))
-            except (RuntimeError, AttributeError):
-                pass  # the file cannot be opened for writing: nothing of it is touched
-            source = None
+            why = _first_failure(self._drop_table)
             _end_wal(self.path)
+            left = self.table in (_layers(self.path) or [])
+        else:
+            left = False
         self._own_file = self._own_table = False
+        if not left:
+            return ""
+        return tr("file_left" if whole else "layer_left").format(
+            output=self.name, path=self.path, table=self.table, why=why or tr("unknown_cause"))
+
+    def _drop_table(self):
+        from osgeo import gdal
+        try:
+            source = gdal.OpenEx(self.path, gdal.OF_VECTOR | gdal.OF_UPDATE)
+            names = [source.GetLayer(i).GetName() for i in range(source.GetLayerCount())]
+            if self.table in names:
+                source.DeleteLayer(names.index(self.table))
+        except (RuntimeError, AttributeError):
+            pass  # the file cannot be opened for writing: nothing of it is touched
+        source = None
 
 
 def _index_by_gdal(path, errors):
@@ -249,17 +265,20 @@ class Outputs:
         self._open.append(out)
         return out
 
-    def discard(self):
-        for out in reversed(self._open):
-            out.discard()
+    def discard(self, feedback=None):
+        """Removes what the run made of its outputs; what could not be removed is
+        returned, and reported to feedback where one is given."""
+        left = [why for why in (out.discard() for out in reversed(self._open)) if why]
         self._open = []
+        for why in left if feedback is not None else []:
+            feedback.reportError(why)
+        return left
 
     def close(self, feedback):
         """Closes them all; raises QgsProcessingException, all removed, where one is not whole."""
         failures = [why for why in (out.close(feedback) for out in self._open) if why]
         if failures:
-            self.discard()
-            raise QgsProcessingException("\n".join(failures))
+            raise QgsProcessingException("\n".join(failures + (self.discard() or [tr("outputs_removed")])))
         self._open = []
 
     def __enter__(self):

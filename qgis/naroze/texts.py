@@ -133,11 +133,19 @@ _TEXTS = {
                          "Warstwie {path} nie udało się nadać indeksu przestrzennego ({why}); QGIS może go "
                          "utworzyć (Wektor, Narzędzia zarządzania danymi, Utwórz indeks przestrzenny)."),
     "output_short": ("The output \u201c{output}\u201d ({path}) was not written whole: {written} of the {meant} "
-                     "row{meant:|s} meant for it {written:is|are} there ({why}). What the run made of its outputs "
-                     "is removed.",
+                     "row{meant:|s} meant for it {written:is|are} there ({why}).",
                      "Wynik \u201e{output}\u201d ({path}) nie został zapisany w całości: zapisano {written} z "
-                     "{meant} wiersz{meant:a|y|y} ({why}). To, co obliczenie utworzyło jako swoje wyniki, "
-                     "usunięto."),
+                     "{meant} wiersz{meant:a|y|y} ({why})."),
+    "outputs_removed": ("What the run made of its outputs is removed.",
+                        "To, co obliczenie utworzyło jako swoje wyniki, usunięto."),
+    "layer_left": ("What the run made of the output \u201c{output}\u201d could not be removed: the layer {table} "
+                   "is left in {path} ({why}); delete it yourself.",
+                   "Tego, co obliczenie utworzyło jako wynik \u201e{output}\u201d, nie udało się usunąć: warstwa "
+                   "{table} zostaje w {path} ({why}); usuń ją samodzielnie."),
+    "file_left": ("What the run made of the output \u201c{output}\u201d could not be removed: the file {path} is "
+                  "left ({why}); delete it yourself.",
+                  "Tego, co obliczenie utworzyło jako wynik \u201e{output}\u201d, nie udało się usunąć: plik "
+                  "{path} zostaje ({why}); usuń go samodzielnie."),
     "unknown_cause": ("the cause was not given", "bez podanej przyczyny"),
     "no_layer": ("the file holds no layer {table}", "plik nie zawiera warstwy {table}"),
     "failed_count": ("{count} of {total} feature{total:|s} could not be answered; see the log and the field error.",

@@ -768,6 +768,19 @@ class SheetIndexTest(unittest.TestCase):
         wider = program(ARGS.sheets, ["cover", "--scale", "1:5000", "5815500", "6431000", "5818500", "6436500"])
         self.assertEqual(len(wider.splitlines()), 6, "the extent alone")
 
+    def test_features_with_x_and_y_swapped_are_named_so(self):
+        # The first line's X and Y exchanged; the second in another zone, swapped or not.
+        lines = {1: [[(6429100.0, 5816500.0), (6441900.0, 5816500.0)]],
+                 2: [[(5816500.0, 7429100.0), (5816500.0, 7441900.0)]]}
+        layer = make_layer(os.path.join(WORK, "index swapped.gpkg"), lines)
+        feedback = LoggingFeedback()
+        output = run_algorithm("naroze:sheetindex", {"INPUT": layer, "SCALE": 3, "OUTPUT": "memory:"},
+                               feedback)["OUTPUT"]
+        self.assertEqual(output.featureCount(), 0)
+        self.assertEqual(sorted(feedback.errors), [
+            "Feature 1: the feature lies in zone 5, the layer's CRS is zone 6 (are X and Y swapped? X is the northing)",
+            "Feature 2: the feature lies in zone 7, the layer's CRS is zone 6"])
+
     def test_layer_gives_the_sheets_its_lines_run_through(self):
         lines = {3: LINES[3], 5: LINES[5]}
         layer = make_layer(os.path.join(WORK, "index_lines.gpkg"), lines)
@@ -1699,6 +1712,23 @@ class OutputsTest(unittest.TestCase):
             self.assertIn("database or disk is full", str(raised.exception))
             self.assertRegex(str(raised.exception), r"\d+ of the \d+ rows meant for it")
             self.assertEqual(left_in(folder), [])
+            # Layers added to a file on that disk: a layer the full disk keeps from being dropped is
+            # named as left, never said to be removed; the file's own layer stays whole.
+            path = make_layer(os.path.join(folder, "roads.gpkg"), LINES)
+            with self.assertRaises(QgsProcessingException) as raised:
+                run_algorithm("naroze:sheetcrossings", {"INPUT": layer, "SCALE": 0,
+                                                        "CROSSINGS": ogr_table(path, "crossings"),
+                                                        "PIECES": ogr_table(path, "pieces")})
+            message = str(raised.exception)
+            from osgeo import gdal
+            source = gdal.OpenEx(path, gdal.OF_VECTOR)
+            added = [source.GetLayer(i).GetName() for i in range(source.GetLayerCount())]
+            source = None
+            added.remove("roads")
+            for table in added:
+                self.assertIn(f"the layer {table} is left in {path}", message)
+            self.assertEqual("What the run made of its outputs is removed." in message, not added, message)
+            self.assertEqual(read_layer(f"{path}|layername=roads").featureCount(), len(LINES))
         finally:
             subprocess.run(["umount", folder], check=True)
 

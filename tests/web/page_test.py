@@ -698,8 +698,11 @@ class PageTest(unittest.TestCase):
         self.assert_dots_at(shown, (5816999.5, 6435000), (5817000.5, 6435000.25), [(5817000, 6435000.13)])
         table = [  # (A and B, scale, sheet id, decimal comma, the status)
             (("5816999,5", "6435000", "5817000", "6435000"), "1:2000", "", False,
-             "BŁĄD: EInOutError: błędna liczba w polu 1 (przecinek dziesiętny: wpisz kropkę albo zaznacz "
+             "BŁĄD: EInOutError: błędna liczba w polu xA (przecinek dziesiętny: wpisz kropkę albo zaznacz "
              "„Przecinek dziesiętny”)"),
+            # Thousands set apart, or two numbers in a field: never read as a line of more vertices.
+            (("5 816 000,5", "6435000", "5817000,5 6435000", "6435000,25"), "1:2000", "", True,
+             "W polu xA, xB jedna liczba, bez odstępów, np. 5816000,25."),
             (("6434000", "5816000", "6438000", "5818000"), "1:2000", "", False,
              "BŁĄD: punkt A poza podziałem na arkusze (zamienione X i Y? X to współrzędna północna)"),
             (("5816000", "6434000", "5818000", "6438000"), "", "6.179.12.26", False,
@@ -725,6 +728,26 @@ class PageTest(unittest.TestCase):
         self.page.by_id("columns").send_keys("2-7" + Keys.ENTER)
         self.assertEqual(self.page.by_id("list-status").text, "Wszystkie rekordy policzone.")
         self.assertEqual(self.saved_file(), b"x;y\n2.00;2.00\n")
+        self.page.by_id("columns").clear()
+
+    def test_list_panel_keeps_x_and_y_under_their_header(self):
+        """Echoed records of more or fewer fields than the header (a description holding the
+        separator, one left out): x and y stay under x and y; the file saved is the batch tool's."""
+        self.page.open()
+        Select(self.page.by_id("delimiter")).select_by_value(";")
+        for box in ("header", "echo"):
+            if not self.page.by_id(box).is_selected():
+                self.page.by_id(box).click()
+        self.page.by_id("columns").send_keys("2-7")
+        records = "Nr;XA;YA;XB;YB;oś;znana;opis\n1;0;0;1;1;X;0.5;róg; działki\n2;0;0;1;1;Y;0.25\n"
+        self.paste_records(records)
+        rows = self.page.js("return [...document.querySelectorAll('#results tr')].map("
+                            "r => [...r.cells].map(c => c.textContent))")
+        self.assertEqual(rows, [["", "Nr", "XA", "YA", "XB", "YB", "oś", "znana", "opis", "x", "y"],
+                                ["2", "1", "0", "0", "1", "1", "X", "0.5", "róg;działki", "0.50", "0.50"],
+                                ["3", "2", "0", "0", "1", "1", "Y", "0.25", "", "0.25", "0.25"]])
+        self.assertEqual(self.saved_file(), "Nr;XA;YA;XB;YB;oś;znana;opis;x;y\n"
+                         "1;0;0;1;1;X;0.5;róg;działki;0.50;0.50\n2;0;0;1;1;Y;0.25;0.25;0.25\n".encode())
         self.page.by_id("columns").clear()
 
     def test_list_panel_with_its_fields_fits_a_phone(self):
