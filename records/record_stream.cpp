@@ -379,8 +379,10 @@ private:
         errors_.clear();
     }
 
-    // Only on a terminal, and only when the work lasts more than a second.
+    // Only on a terminal, and only when the work lasts more than a second: never
+    // on the page, whose errors are no terminal.
     void progress() {
+#if !defined(__EMSCRIPTEN__)
         if (!errorIsTerminal_) return;
         const double now = system_.seconds();
         const double elapsed = now - started_;
@@ -403,15 +405,18 @@ private:
         if (visible < progressShown_) shown.append(progressShown_ - visible, ' ');  // over the longer last one
         progressShown_ = visible;
         system_.writeError(shown);
+#endif
     }
 
     void clearProgress() {
+#if !defined(__EMSCRIPTEN__)
         if (progressShown_ == 0) return;
         std::string blank = "\r";
         blank.append(progressShown_, ' ');
         blank += '\r';
         progressShown_ = 0;
         system_.writeError(blank);
+#endif
     }
 
     const RecordOptions& options_;
@@ -435,8 +440,10 @@ private:
     bool unreadable_ = false;
     bool firstInput_ = true;
     double started_ = 0;
+#if !defined(__EMSCRIPTEN__)
     double lastProgress_ = 0;
     std::size_t progressShown_ = 0;  // characters of the progress line on the terminal
+#endif
 };
 
 }  // namespace

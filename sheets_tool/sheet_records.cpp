@@ -157,6 +157,7 @@ bool readNumbers(const RecordFields& r, std::size_t count, std::string_view name
     return records::readNumberFields(r.values, count, format, v, out, r.numbers);
 }
 
+#if !defined(__EMSCRIPTEN__)  // the page is built for size: the whole line's reading answers the same
 // A line longer than this is read a piece at a time where it can be.
 constexpr std::size_t kPieceLength = std::size_t{64} << 10;
 
@@ -234,6 +235,7 @@ bool answerLongLine(std::string_view line, const RecordFormat& format, sheets::S
     walk->finish(first, run.data(), fieldCount / 2);
     return true;
 }
+#endif
 
 }  // namespace
 
@@ -279,11 +281,13 @@ LineKind CrossAnswerer::answerLine(std::string_view line, TextBuffer& out) const
         out.append(line);
         return LineKind::copied;
     }
+#if !defined(__EMSCRIPTEN__)
     // A long line of the numbers alone, without quotes: a piece at a time.
     if (line.size() > kPieceLength && format_.columns.empty() && !format_.echo &&
         line.find('"') == std::string_view::npos && answerLongLine(line, format_, scale_, vertexNumbers_, out)) {
         return LineKind::answer;
     }
+#endif
     std::string_view fields[5];
     const std::optional<RecordFields> r = recordFields(line, format_, fields, 4, true, out);
     if (!r) return LineKind::failed;

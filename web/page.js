@@ -143,6 +143,7 @@ var narozePage = (function () {
     [/Invalid numeric input/, 'błędna liczba'],
     [/a decimal comma: write a point, or use --decimal-comma/,
      'przecinek dziesiętny: wpisz kropkę albo zaznacz „Przecinek dziesiętny”'],
+    [/a thousands separator: write the number without it/, 'separator tysięcy: wpisz liczbę bez niego'],
     [/Invalid floating point operation/, 'niedozwolone działanie'],
     [/Floating point overflow/, 'liczba poza zakresem'],
     [/Floating point division by zero/, 'dzielenie przez zero'],
@@ -154,17 +155,21 @@ var narozePage = (function () {
     }],
     [/Empty field/, 'puste pole'],
     [/Invalid axis/, 'błędna oś'],
+    [/Unclosed quote/, 'niezamknięty cudzysłów'],
+    [/Text after the closing quote/, 'tekst po cudzysłowie zamykającym'],
     [/ in field /, ' w polu '],
     [/X or Y expected/, 'oczekiwano X albo Y'],
     [/\(empty\)/, '(puste)'],
     [/Odd number of fields: (\d+) fields, pairs expected/, 'nieparzysta liczba pól: $1, oczekiwano par'],
     [/Point/, 'punkt'],
     [/Vertex/, 'wierzchołek'],
-    [/Vertices 1 and/, 'wierzchołki 1 i'],
+    [/Vertices (\d+) and/, 'wierzchołki $1 i'],
     [/A and B/, 'A i B'],
     [/ outside the sheet index/, ' poza podziałem na arkusze'],
     [/X and Y swapped\? X is the northing/, 'zamienione X i Y? X to współrzędna północna'],
     [/PL-1992 coordinates\? The index is PL-2000's/, 'współrzędne PL-1992? Podział jest w PL-2000'],
+    [/Y without its zone's digit\? In PL-2000 Y begins with the zone/,
+     'Y bez cyfry strefy? W PL-2000 Y zaczyna się od numeru strefy'],
     [/ in different zones \((\d+) and (\d+)\)/, ' w różnych strefach ($1 i $2)'],
     [/ in zone (\d+), the sheet in zone (\d+)/, ' w strefie $1, arkusz w strefie $2'],
     [/Invalid sheet id/, 'błędne godło arkusza'],
@@ -367,36 +372,68 @@ var narozeSketch = (function () {
   }
   var decode = narozePage.textOf;
   var cell = narozePage.cell;
-  function show(output, o) {
+  function separatorOf(o) { return o.delimiter === '' ? ' ' : o.delimiter === 'tab' ? '\t' : o.delimiter; }
+  // The output's lines as the batch tool writes them: a line copied as it is (a blank
+  // line, a comment, a row of delimiters only), or a record's fields, a quoted one
+  // running to its closing quote, and its error, after the fields that --echo keeps.
+  function rowsOf(output, o) {
+    var separator = separatorOf(o);
+    return lines(output).map(function (line, index) {
+      var text = decode(line.replace(/\r$/, ''));
+      var header = o.header && index === 0;
+      var copied = !header && (/^\s*(#|$)/.test(text) || o.delimiter !== '' && /^[ \t]*$/.test(text.split(separator).join('')));
+      return copied ? { text: text, copied: true } : fieldsOf(text, separator, header);
+    });
+  }
+  function fieldsOf(text, separator, header) {
+    var fields = [], at = 0, end;
+    for (;;) {
+      if (!header && text.startsWith('ERROR ', at)) return { fields: fields, error: text.slice(at) };
+      if (text[at] === '"') {
+        var quote = at + 1;
+        while ((quote = text.indexOf('"', quote)) >= 0 && text[quote + 1] === '"') quote += 2;
+        // A quote that cannot be read: the rest of the record is one field, as it stands.
+        end = quote + 1 === text.length ? -1 : quote >= 0 && text[quote + 1] === separator ? quote + 1
+          : text.lastIndexOf(separator + 'ERROR ');
+      } else {
+        end = text.indexOf(separator, at);
+      }
+      if (end < 0) return { fields: fields.concat(text.slice(at)), error: null };
+      fields.push(text.slice(at, end));
+      at = end + 1;
+    }
+  }
+  function show(rows, o) {
     var table = byId('results');
     table.textContent = '';
-    var separator = o.delimiter === '' ? ' ' : o.delimiter === 'tab' ? '\t' : o.delimiter;
+    var separator = separatorOf(o);
     var width = 0;  // the header's fields: a record's echoed fields, then x and y
-    lines(output).forEach(function (line, index) {
+    rows.forEach(function (line, index) {
       var row = document.createElement('tr');
-      var text = decode(line.replace(/\r$/, ''));
       var isHeader = o.header && index === 0;
       var tag = isHeader ? 'th' : 'td';
       cell(row, tag, isHeader ? '' : String(index + 1), 'number');
-      if (text.indexOf('ERROR ') === 0) {
-        cell(row, 'td', narozePage.polish(text), 'error').colSpan = 99;
-      } else if (!isHeader && /^\s*(#|$)/.test(text)) {
-        cell(row, 'td', text, 'copied').colSpan = 99;
+      if (line.copied) {
+        cell(row, 'td', line.text, 'copied').colSpan = 99;
       } else {
-        var fields = text.split(separator);
+        var fields = line.fields;
         if (isHeader) width = fields.length;
-        if (o.echo && width > 2 && fields.length !== width) fields = underHeader(fields, width, separator);
+        if (o.echo && width > 2) fields = underHeader(fields, width - 2, separator, line.error === null);
         fields.forEach(function (field) { cell(row, tag, field); });
+        // A failed record's error where its results would be, in the page's words.
+        if (line.error !== null) cell(row, 'td', narozePage.polish(line.error), 'error').colSpan = 99;
       }
       table.appendChild(row);
     });
   }
   // A record echoed with more or fewer fields than the header's: x and y still under
-  // theirs, the surplus fields in the last echoed cell, a missing one empty.
-  function underHeader(fields, width, separator) {
-    var results = fields.splice(-2, 2), echoed = width - 2;
+  // theirs, the surplus fields in the last echoed cell, a missing one empty; a failed
+  // record's error after its fields, the surplus joined as a computed one's.
+  function underHeader(fields, echoed, separator, computed) {
+    var results = computed ? fields.slice(-2) : [];
+    fields = fields.slice(0, fields.length - results.length);
     if (fields.length > echoed) fields.push(fields.splice(echoed - 1).join(separator));
-    while (fields.length < echoed) fields.push('');
+    while (computed && fields.length < echoed) fields.push('');
     return fields.concat(results);
   }
   function compute() {
@@ -405,21 +442,22 @@ var narozeSketch = (function () {
     var text = fileBytes !== null ? fileBytes : narozePage.utf8(records.value);
     var result = narozePage.runBatch(text, o);
     lastOutput = result.output;
+    var rows = rowsOf(result.output, o);
     var summary = byId('list-status');
     if (result.status === 2 && result.output === '') {
       summary.textContent = narozePage.polish(decode(result.errors).trim());
       summary.className = 'error';
     } else {
-      var failed = lines(result.output).filter(function (l) { return l.indexOf('ERROR ') === 0; });
+      var failed = rows.filter(function (r) { return r.error; });
       // A sheet with more fields than a record's six: the columns to take.
-      var extra = failed.some(function (l) { return /^ERROR Extra fields/.test(l); }) && !o.columns;
+      var extra = failed.some(function (r) { return /^ERROR Extra fields/.test(r.error); }) && !o.columns;
       summary.textContent = failed.length === 0 ? 'Wszystkie rekordy policzone.' : 'Rekordy z błędem: ' + failed.length +
         (extra ? '. Wiersze mają więcej pól niż 6: wpisz w „Kolumny” pola xA yA xB yB oś znana, np. 2-7.' : '.');
       summary.className = failed.length === 0 ? '' : 'error';
     }
     summary.setAttribute('data-status', String(result.status));
     byId('save').disabled = result.output === '';
-    show(result.output, o);
+    show(rows, o);
   }
   function save() {
     var link = document.createElement('a');

@@ -33,11 +33,14 @@ import batch_vs_dialogue  # noqa: E402  (the seeded records)
 from run_cases import expand, stderr_pattern  # noqa: E402
 
 ARGS = None
-# The page with the sheets stays within 165 KB (the dialogue's page alone: at most
+# The page with the sheets stays within 166 KB (the dialogue's page alone: at most
 # 250 KB). The sheets brought it to 158 KB, the integer routes of the
-# conversions to 167 KB; the minified script to 148 KB; quoted fields, the
-# fields echoed as written and the hints for separators and zones to 163 KB.
-PAGE_LIMIT_BYTES = 165 * 1000
+# conversions to 167 KB; the minified script to 148 KB; quoted fields, every
+# field echoed as written (a failed record's too, the list panel's cells split
+# as the programs write them) and the hints for separators and zones, in Polish
+# too, to 169 KB, and leaving out what the page never runs (the long-line route
+# of cross --scale, the progress line of a terminal) to 165.1 KB.
+PAGE_LIMIT_BYTES = 166 * 1000
 TYPEABLE = re.compile(r"[\x20-\x7e]*")
 # A program's message left in English, or naming a command-line option.
 ENGLISH = re.compile(r"\b(field|fields|expected|record|Invalid|Missing|Extra|Empty|Floating|Point|Vertex|outside|"
@@ -468,13 +471,17 @@ class PageTest(unittest.TestCase):
                     r => [...r.cells].slice(1).map(c => c.textContent));""")
                 # The table shows the text without a byte order mark; a failed record's cause in Polish,
                 # naming the page's boxes, not the command line's options.
+                # With --echo, a failed record's fields as written before its error, one cell each.
                 expected = case["stdout"].encode("latin-1").decode("utf-8").removeprefix("\ufeff").split("\n")[:-1]
+                errors = ["ERROR " + e.split(": ERROR ", 1)[1] for e in
+                          case.get("stderr", "").encode("latin-1").decode("utf-8").splitlines() if ": ERROR " in e]
                 self.assertEqual(len(rows), len(expected))
                 for cells, line in zip(rows, expected):
-                    if line.startswith("ERROR "):
-                        self.assertEqual(len(cells), 1)
-                        self.assertTrue(cells[0].startswith("B\u0141\u0104D: "), cells[0])
-                        self.assertIsNone(ENGLISH.search(cells[0]), cells[0])
+                    error = next((e for e in errors if line == e or line.endswith(separator + e)), None)
+                    if error is not None:
+                        self.assertEqual("".join(c + separator for c in cells[:-1]), line[:len(line) - len(error)])
+                        self.assertTrue(cells[-1].startswith("B\u0141\u0104D: "), cells[-1])
+                        self.assertIsNone(ENGLISH.search(cells[-1]), cells[-1])
                     else:
                         self.assertEqual(separator.join(cells), line)
                 status_text = self.page.by_id("list-status").text
@@ -750,6 +757,30 @@ class PageTest(unittest.TestCase):
                          "1;0;0;1;1;X;0.5;róg;działki;0.50;0.50\n2;0;0;1;1;Y;0.25;0.25;0.25\n".encode())
         self.page.by_id("columns").clear()
 
+    def test_list_panel_cells_are_the_fields_as_the_program_writes_them(self):
+        """A quoted field one cell, the delimiter in it included; a failed record's fields, then its
+        error in Polish; a row of delimiters only copied as it is; a quote that cannot be read
+        leaves the rest of its record one cell, as the batch tool echoes it."""
+        self.page.open()
+        Select(self.page.by_id("delimiter")).select_by_value(";")
+        for box in ("header", "echo"):
+            if not self.page.by_id(box).is_selected():
+                self.page.by_id(box).click()
+        self.page.by_id("columns").send_keys("3-8")
+        self.paste_records('Nr;opis;xA;yA;xB;yB;oś;znana\n1;"pikieta; z komentarzem";0;0;1;1;X;0.5\n'
+                           '2;opis;0;0;1;1;Q;0.5\n;;;;;;;\n3;"niedomknięty;0;0;1;1;X;0.5\n4;"a"b;0;0;1;1;X;0.5\n')
+        rows = self.page.js("return [...document.querySelectorAll('#results tr')].map("
+                            "r => [...r.cells].map(c => c.textContent))")
+        self.assertEqual(rows, [
+            ["", "Nr", "opis", "xA", "yA", "xB", "yB", "oś", "znana", "x", "y"],
+            ["2", "1", '"pikieta; z komentarzem"', "0", "0", "1", "1", "X", "0.5", "0.50", "0.50"],
+            ["3", "2", "opis", "0", "0", "1", "1", "Q", "0.5", 'BŁĄD: błędna oś w polu 7 ("Q"): oczekiwano X albo Y'],
+            ["4", ";;;;;;;"],
+            ["5", "3", '"niedomknięty;0;0;1;1;X;0.5', "BŁĄD: niezamknięty cudzysłów w polu 2"],
+            ["6", "4", '"a"b;0;0;1;1;X;0.5', "BŁĄD: tekst po cudzysłowie zamykającym w polu 2"]])
+        self.assertEqual(self.page.by_id("list-status").text, "Rekordy z błędem: 3.")
+        self.page.by_id("columns").clear()
+
     def test_list_panel_with_its_fields_fits_a_phone(self):
         try:
             self.phone(320)
@@ -762,7 +793,8 @@ class PageTest(unittest.TestCase):
                 return {scroll: wrap.scrollWidth, width: wrap.clientWidth,
                         cells: [...document.querySelectorAll('#results tr')].map(r => r.cells.length)};""")
             self.assertLessEqual(layout["scroll"], layout["width"])
-            self.assertEqual(layout["cells"], [9, 9, 2])  # the header a cell a field, as a record
+            # The header a cell a field, as a record; a failed record its fields, then its error.
+            self.assertEqual(layout["cells"], [9, 9, 8])
         finally:
             self.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
 
