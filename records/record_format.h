@@ -36,6 +36,12 @@ public:
     virtual LineKind answerLine(std::string_view line, TextBuffer& out) const = 0;
     // Appends the header line of the output for the input's header line.
     virtual void answerHeader(std::string_view line, TextBuffer& out) const = 0;
+    // The same, for the output's columns where they follow the first record (the
+    // line after the header, empty if none): the header is written before it.
+    virtual void answerHeaderOf(std::string_view line, std::string_view firstRecord, TextBuffer& out) const {
+        static_cast<void>(firstRecord);
+        answerHeader(line, out);
+    }
     // The longest line this program reads as a record.
     virtual std::size_t maxLineLength() const { return kMaxLineLength; }
 };

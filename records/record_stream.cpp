@@ -160,6 +160,7 @@ public:
         try {
             for (const std::string& name : inputs) {
                 file(name);
+                writeHeldHeader({});
                 firstInput_ = false;
             }
             flushOutput();
@@ -279,13 +280,14 @@ private:
             }
             if (options_.header) {
                 lineNumber_ = 1;
-                answerer_.answerHeader(head, out_);
-                out_.append(lineEnd_);
+                heldHeader_.assign(head);
+                headerHeld_ = true;
                 first = 1;
             } else {
                 lines[0] = head;
             }
         }
+        if (first < lines.size()) writeHeldHeader(lines[first]);
         const std::size_t count = lines.size() - first;
         if (count == 0) return;
         const std::string_view* rest = lines.data() + first;
@@ -345,7 +347,16 @@ private:
         if (errors_.size() >= kErrorBlock) flushErrors();
     }
 
+    // The header line's answer, once the line after it is known (or that there is none).
+    void writeHeldHeader(std::string_view next) {
+        if (!headerHeld_) return;
+        headerHeld_ = false;
+        answerer_.answerHeaderOf(heldHeader_, next, out_);
+        out_.append(lineEnd_);
+    }
+
     void tooLong() {
+        writeHeldHeader({});
         ++lineNumber_;
         ++records_;
         anyFailed_ = true;
@@ -439,6 +450,8 @@ private:
     bool anyFailed_ = false;
     bool unreadable_ = false;
     bool firstInput_ = true;
+    bool headerHeld_ = false;  // the header line read, its answer not yet written
+    std::string heldHeader_;
     double started_ = 0;
 #if !defined(__EMSCRIPTEN__)
     double lastProgress_ = 0;

@@ -191,7 +191,9 @@ private:
         return true;
     }
     bool polygon() {
-        return list([this] { return emptyNext() || line(true); });
+        if (!list([this] { return emptyNext() || line(true); })) return false;
+        g_.polygonEnds.push_back(g_.partEnds.size());
+        return true;
     }
     bool multiPoint() {
         // Each point in parentheses, as the standard writes it, or bare, as some writers do.
@@ -216,6 +218,7 @@ bool readWkt(std::string_view text, WktGeometry& geometry, std::string& error) {
     geometry.empty = false;
     geometry.vertices.clear();
     geometry.partEnds.clear();
+    geometry.polygonEnds.clear();
     return Reader(text, geometry, error).read();
 }
 

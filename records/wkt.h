@@ -29,6 +29,7 @@ struct WktGeometry {
     bool empty = false;                // the whole geometry, or one of its parts, is EMPTY
     std::vector<WktVertex> vertices;
     std::vector<std::size_t> partEnds;  // where each part's vertices end
+    std::vector<std::size_t> polygonEnds;  // of a POLYGON or MULTIPOLYGON, where each polygon's parts end
 };
 
 // Reads `text` (without quotes) into `geometry`, reused from record to record;

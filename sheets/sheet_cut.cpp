@@ -26,6 +26,7 @@ struct CutPoint {
     Exact xn, yn;
     std::int64_t den;
     Exact fx, fy;
+    std::size_t vertex = kAddedPoint;  // the polygon's vertex it is
 };
 
 Exact fixedOf(const Exact& numerator, std::int64_t den) {
@@ -67,8 +68,10 @@ struct Grid {
     std::int64_t originX, originY, stepX, stepY;
     std::int64_t metresX, metresY;
 
-    CutPoint vertex(double x, double y) const {
-        return pointOf(x, y, wide(exactCoordinate(x) - originX), wide(exactCoordinate(y) - originY), 1);
+    CutPoint vertex(double x, double y, std::size_t number) const {
+        CutPoint p = pointOf(x, y, wide(exactCoordinate(x) - originX), wide(exactCoordinate(y) - originY), 1);
+        p.vertex = number;
+        return p;
     }
     CutPoint node(std::int64_t row, std::int64_t column) const {
         const std::int64_t x = kRowOrigin + row * metresX, y = westEdgeOf(zone) + column * metresY;
@@ -194,8 +197,13 @@ CutPoint cornerOf(const Grid& grid, const Cell& c, int side) {
     }
 }
 
+// A point once, the polygon's vertex kept where a corner falls on it.
 void appendPoint(std::vector<CutPoint>& ring, const CutPoint& p) {
-    if (ring.empty() || !samePoint(ring.back(), p)) ring.push_back(p);
+    if (ring.empty() || !samePoint(ring.back(), p)) {
+        ring.push_back(p);
+    } else if (p.vertex != kAddedPoint) {
+        ring.back().vertex = p.vertex;
+    }
 }
 
 // The cell's rings through its frame: from each place where the polygon's
@@ -258,7 +266,10 @@ std::vector<std::vector<CutPoint>> linkedRings(const Grid& grid, const Cell& cel
             }
             k = next[k];
         } while (k != first);
-        if (ring.size() > 1 && samePoint(ring.front(), ring.back())) ring.pop_back();
+        if (ring.size() > 1 && samePoint(ring.front(), ring.back())) {
+            if (ring.back().vertex != kAddedPoint) ring.front().vertex = ring.back().vertex;
+            ring.pop_back();
+        }
         rings.push_back(std::move(ring));
     }
     return rings;
@@ -321,11 +332,11 @@ std::vector<PieceRings> piecesOf(std::vector<std::vector<CutPoint>> rings) {
 }
 
 // A ring's vertices as read: the closing vertex and repeats dropped.
-std::vector<CutPoint> distinctVertices(const Grid& grid, const Ring& ring) {
+std::vector<CutPoint> distinctVertices(const Grid& grid, const Ring& ring, std::size_t firstNumber) {
     std::vector<CutPoint> out;
     for (std::size_t i = 0; i + 1 < ring.size(); i += 2) {
         if (!out.empty() && out.back().x == ring[i] && out.back().y == ring[i + 1]) continue;
-        out.push_back(grid.vertex(ring[i], ring[i + 1]));
+        out.push_back(grid.vertex(ring[i], ring[i + 1], firstNumber + i / 2));
     }
     while (out.size() > 1 && out.back().x == out.front().x && out.back().y == out.front().y) out.pop_back();
     return out;
@@ -401,8 +412,10 @@ PolygonCut cutPolygon(const std::vector<Ring>& rings, Scale scale, int decimals)
     std::map<std::pair<std::int64_t, std::int64_t>, CellPieces> cells;  // by (-row, column): the index's order
     Exact twicePolygon;
     bool flipped = false;
+    std::size_t firstNumber = 0;
     for (std::size_t r = 0; r < rings.size(); ++r) {
-        std::vector<CutPoint> ring = distinctVertices(grid, rings[r]);
+        std::vector<CutPoint> ring = distinctVertices(grid, rings[r], firstNumber);
+        firstNumber += rings[r].size() / 2;
         Exact twice = ring.size() < 3 ? Exact{} : twiceAreaOf(ring);
         if (twice.zero()) {
             if (r == 0) return cut;
@@ -452,13 +465,15 @@ PolygonCut cutPolygon(const std::vector<Ring>& rings, Scale scale, int decimals)
             for (int side = 0; side < 4; ++side) cellRings.back().push_back(cornerOf(grid, c, side));
         }
         for (PieceRings& piece : piecesOf(std::move(cellRings))) {
-            CutPiece out{{grid.zone, scale, c.row, c.column}, {}, {}, piece.twice};
+            CutPiece out{{grid.zone, scale, c.row, c.column}, {}, {}, {}, piece.twice};
             for (std::vector<CutPoint>& r : piece.rings) {
                 if (flipped) std::reverse(r.begin(), r.end());
                 Ring& written = out.rings.emplace_back();
+                std::vector<std::size_t>& numbers = out.vertices.emplace_back();
                 for (const CutPoint& p : r) {
                     written.push_back(p.x);
                     written.push_back(p.y);
+                    numbers.push_back(p.vertex);
                 }
             }
             twicePieces.push_back(piece.twice);

@@ -13,12 +13,19 @@ namespace naroze::sheets {
 // (the last vertex the first) or not.
 using Ring = std::vector<double>;
 
+// A piece's point that is none of the polygon's vertices: a crossing or a frame corner.
+inline constexpr std::size_t kAddedPoint = static_cast<std::size_t>(-1);
+
 // One piece of a polygon on one sheet: its exterior first, then its holes, each
 // ring open (its first vertex not repeated at its end). The exterior runs the
 // way the polygon's exterior runs, the holes the other way.
 struct CutPiece {
     Sheet sheet;
     std::vector<Ring> rings;
+    // For each point of each ring, the polygon's vertex it is, counted from 0
+    // through the rings given in turn (each ring's vertices as given, its closing
+    // one too), or kAddedPoint. A vertex on a frame corner is the vertex.
+    std::vector<std::vector<std::size_t>> vertices;
     PrintedArea area;       // the piece's printed area, apportioned (units of 10^-decimals m²)
     AreaInteger twiceArea;  // twice its area in units of 2^-kTwiceAreaShift m², to within 2^-70 m²
 };

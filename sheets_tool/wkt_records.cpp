@@ -8,6 +8,8 @@
 
 #include "records/fields.h"
 #include "records/wkt.h"
+#include "sheets/area_rounding.h"
+#include "sheets/sheet_cut.h"
 #include "sheets/sheet_line.h"
 
 namespace naroze::sheets_tool {
@@ -336,6 +338,121 @@ std::optional<int> walkablePart(const WktVertex* v, std::size_t count, std::size
     return zone;
 }
 
+bool isPolygonal(WktBase base) { return base == WktBase::polygon || base == WktBase::multiPolygon; }
+
+void appendZoneFault(TextBuffer& out, std::size_t part, std::size_t vertex, int zone, std::size_t exterior,
+                     int exteriorZone) {
+    out.append("ERROR Part ");
+    appendNumber(out, part);
+    out.append(", vertex ");
+    appendNumber(out, vertex);
+    out.append(" in zone ");
+    appendNumber(out, static_cast<std::size_t>(zone));
+    out.append(", vertex 0 of part ");
+    appendNumber(out, exterior);
+    out.append(" in zone ");
+    appendNumber(out, static_cast<std::size_t>(exteriorZone));
+}
+
+// Why a polygon (parts `first` to `end`, its exterior first, each part checked
+// alone) cannot be cut, appended: a hole in another zone than its exterior.
+bool polygonFault(const std::vector<int>& zones, std::size_t first, std::size_t end, TextBuffer& out) {
+    for (std::size_t part = first + 1; part < end; ++part) {
+        if (zones[part] == zones[first]) continue;
+        appendZoneFault(out, part, 0, zones[part], first, zones[first]);
+        return true;
+    }
+    return false;
+}
+
+// The cut of one polygon's rings as one row a piece: the other fields, the
+// polygon's number, the sheet, the piece's area and the piece as a WKT
+// POLYGON, each ring closed. The polygon's own vertices are written as the
+// record has them, the crossings and the frame's corners as the crossing rows
+// write them. False with the fault appended when the polygon has no area.
+class PolygonPieceWriter {
+public:
+    PolygonPieceWriter(const RecordFormat& format, std::string_view lineEnd,
+                       const std::vector<std::string_view>& fields, std::size_t wktField, TextBuffer& out)
+        : format_(format),
+          pointFormat_(withDecimalPoint(format)),
+          lineEnd_(lineEnd),
+          fields_(fields),
+          wktField_(wktField),
+          out_(out) {}
+
+    void write(const sheets::PolygonCut& cut, std::size_t polygon, const WktVertex* vertices) {
+        const char delimiter = format_.delimiter;
+        for (const sheets::CutPiece& piece : cut.pieces) {
+            appendOtherFields(out_, fields_, wktField_, delimiter);
+            appendNumber(out_, polygon);
+            out_.append(delimiter);
+            appendSheetId(out_, piece.sheet);
+            out_.append(delimiter);
+            std::string area = sheets::areaText(piece.area, format_.decimals);
+            if (format_.decimalComma) std::replace(area.begin(), area.end(), '.', ',');
+            out_.append(area);
+            out_.append(delimiter);
+            if (delimiter == ',') out_.append('"');
+            out_.append("POLYGON (");
+            for (std::size_t r = 0; r < piece.rings.size(); ++r) {
+                if (r != 0) out_.append(',');
+                out_.append('(');
+                const sheets::Ring& ring = piece.rings[r];
+                const std::vector<std::size_t>& numbers = piece.vertices[r];
+                for (std::size_t k = 0; k <= numbers.size(); ++k) {
+                    const std::size_t at = k % numbers.size();  // the first point again at the end
+                    if (k != 0) out_.append(',');
+                    appendPoint(ring[2 * at], ring[2 * at + 1], numbers[at], vertices);
+                }
+                out_.append(')');
+            }
+            out_.append(')');
+            if (delimiter == ',') out_.append('"');
+            out_.append(lineEnd_);
+        }
+    }
+
+private:
+    void appendPoint(double x, double y, std::size_t number, const WktVertex* vertices) {
+        if (number != sheets::kAddedPoint) {
+            out_.append(vertices[number].eastingText);
+            out_.append(' ');
+            out_.append(vertices[number].northingText);
+            return;
+        }
+        records::appendCoordinate(out_, y, pointFormat_);
+        out_.append(' ');
+        records::appendCoordinate(out_, x, pointFormat_);
+    }
+
+    const RecordFormat& format_;
+    RecordFormat pointFormat_;
+    std::string_view lineEnd_;
+    const std::vector<std::string_view>& fields_;
+    std::size_t wktField_;
+    TextBuffer& out_;
+};
+
+// The cut's failure as the walk's checks name it, the vertex counted from 0 in
+// its part (`firstPart` the polygon's exterior).
+void appendCutFault(const sheets::PolygonCut& cut, std::size_t firstPart, const std::vector<sheets::Ring>& rings,
+                    TextBuffer& out) {
+    const std::size_t part = firstPart + cut.ring;
+    const double x = rings[cut.ring][2 * cut.vertex], y = rings[cut.ring][2 * cut.vertex + 1];
+    if (cut.failure == sheets::PolygonCut::Failure::outsideIndex) {
+        out.append("ERROR Part ");
+        appendNumber(out, part);
+        out.append(", vertex ");
+        appendNumber(out, cut.vertex);
+        out.append(" outside the sheet index");
+        out.append(sheets::outsideHint(x, y));
+        return;
+    }
+    appendZoneFault(out, part, cut.vertex, *sheets::zoneOf(x, y), firstPart,
+                    *sheets::zoneOf(rings[0][0], rings[0][1]));
+}
+
 }  // namespace
 
 LineKind WktAnswerer::answerLine(std::string_view line, TextBuffer& out) const {
@@ -375,6 +492,11 @@ LineKind WktAnswerer::answerLine(std::string_view line, TextBuffer& out) const {
             if (zone) zones.push_back(*zone);
             begin = end;
         }
+        const bool cut = rows_ == WktRows::pieces && isPolygonal(geometry.base);
+        for (std::size_t p = 0, first = 0; cut && p < geometry.polygonEnds.size() && faults.empty(); ++p) {
+            polygonFault(zones, first, geometry.polygonEnds[p], faults);
+            first = geometry.polygonEnds[p];
+        }
     }
     if (!faults.empty()) {
         appendOtherFields(out, fields, wkt, delimiter);
@@ -387,6 +509,7 @@ LineKind WktAnswerer::answerLine(std::string_view line, TextBuffer& out) const {
         appendSheetId(out, sheets::sheetAt(p.x, p.y, zones[0], scale_));
         return LineKind::answer;
     }
+    if (rows_ == WktRows::pieces && isPolygonal(geometry.base)) return cutPolygons(geometry, fields, out);
     RowWriter writer(format_, rows_, lineEnd_, fields, wkt, out, points);
     std::size_t begin = 0;
     for (std::size_t part = 0; part < geometry.partEnds.size(); ++part) {
@@ -406,12 +529,70 @@ LineKind WktAnswerer::answerLine(std::string_view line, TextBuffer& out) const {
     return LineKind::rows;
 }
 
-void WktAnswerer::answerHeader(std::string_view line, TextBuffer& out) const {
+// Each polygon's pieces in turn; a polygon of no area (or one the cut refuses)
+// makes the record one failed row.
+LineKind WktAnswerer::cutPolygons(const WktGeometry& geometry, const std::vector<std::string_view>& fields,
+                                  TextBuffer& out) const {
+    thread_local std::vector<sheets::Ring> rings;
+    thread_local TextBuffer fault;
+    const std::size_t wkt = field_ - 1;
+    const std::size_t start = out.size();
+    PolygonPieceWriter writer(format_, lineEnd_, fields, wkt, out);
+    std::size_t firstPart = 0;
+    for (std::size_t p = 0; p < geometry.polygonEnds.size(); ++p) {
+        const std::size_t endPart = geometry.polygonEnds[p];
+        const std::size_t firstVertex = firstPart == 0 ? 0 : geometry.partEnds[firstPart - 1];
+        rings.resize(endPart - firstPart);
+        for (std::size_t part = firstPart, begin = firstVertex; part < endPart; ++part) {
+            sheets::Ring& ring = rings[part - firstPart];
+            ring.clear();
+            for (std::size_t k = begin; k < geometry.partEnds[part]; ++k) {
+                ring.push_back(geometry.vertices[k].x);
+                ring.push_back(geometry.vertices[k].y);
+            }
+            begin = geometry.partEnds[part];
+        }
+        const sheets::PolygonCut cut = sheets::cutPolygon(rings, scale_, format_.decimals);
+        fault.clear();
+        if (cut.failure != sheets::PolygonCut::Failure::none) {
+            appendCutFault(cut, firstPart, rings, fault);
+        } else if (cut.pieces.empty()) {
+            fault.append("ERROR Part ");
+            appendNumber(fault, firstPart);
+            fault.append(" has no area: its exterior encloses none");
+        }
+        if (!fault.empty()) {
+            out.truncate(start);
+            appendOtherFields(out, fields, wkt, format_.delimiter);
+            out.append(fault.view());
+            return LineKind::failed;
+        }
+        writer.write(cut, p, &geometry.vertices[firstVertex]);
+        firstPart = endPart;
+    }
+    return LineKind::rows;
+}
+
+void WktAnswerer::answerHeader(std::string_view line, TextBuffer& out) const { answerHeaderOf(line, {}, out); }
+
+void WktAnswerer::answerHeaderOf(std::string_view line, std::string_view firstRecord, TextBuffer& out) const {
+    bool polygons = false;
+    if (rows_ == WktRows::pieces) {
+        std::vector<std::string_view> fields;
+        splitEveryField(firstRecord, format_.delimiter, fields);
+        WktGeometry geometry;
+        std::string error;
+        if (fields.size() >= field_) {
+            static_cast<void>(records::readWkt(records::unquoted(fields[field_ - 1]), geometry, error));
+            polygons = isPolygonal(geometry.base);
+        }
+    }
     std::vector<std::string_view> names;
     splitEveryField(line, format_.delimiter, names);
     appendOtherFields(out, names, field_ - 1, format_.delimiter);
     const std::string_view columns = rows_ == WktRows::sheet       ? "sheet"
                                      : rows_ == WktRows::crossings ? "part vertex sheet_from sheet_to x y wkt"
+                                     : polygons                    ? "part sheet area wkt"
                                                                    : "part sheet wkt";
     for (const char c : columns) out.append(c == ' ' ? format_.delimiter : c);
 }

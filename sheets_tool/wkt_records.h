@@ -2,8 +2,10 @@
 
 #include <cstddef>
 #include <string_view>
+#include <vector>
 
 #include "records/record_format.h"
+#include "records/wkt.h"
 #include "sheets/sheet_index.h"
 
 namespace naroze::sheets_tool {
@@ -29,8 +31,13 @@ public:
         : format_(format), scale_(scale), field_(field), rows_(rows), lineEnd_(lineEnd) {}
     records::LineKind answerLine(std::string_view line, records::TextBuffer& out) const override;
     void answerHeader(std::string_view line, records::TextBuffer& out) const override;
+    // With --pieces, a first record of a POLYGON or MULTIPOLYGON gives the pieces' area column.
+    void answerHeaderOf(std::string_view line, std::string_view firstRecord, records::TextBuffer& out) const override;
 
 private:
+    records::LineKind cutPolygons(const records::WktGeometry& geometry, const std::vector<std::string_view>& fields,
+                                  records::TextBuffer& out) const;
+
     const records::RecordFormat& format_;
     sheets::Scale scale_;
     std::size_t field_;

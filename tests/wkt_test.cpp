@@ -245,13 +245,13 @@ INSTANTIATE_TEST_SUITE_P(
                 "7;droga;0;6.179.12.20;LINESTRING (6434400.00 5816200.00,6436000.00 5817000.00)\n"
                 "7;droga;0;6.179.13.11;LINESTRING (6436000.00 5817000.00,6437600.00 5817800.00)\n"
                 "7;droga;0;6.179.13.12;LINESTRING (6437600.00 5817800.00,6438000 5818000)\n"},
-        // The ring's closing crossing ends its last piece; no piece of one point after it.
-        RowCase{kPieces, "1;" + kRing,
+        // A closed line is walked as a ring: its closing crossing ends its last piece; no piece of one point after it.
+        RowCase{kPieces, "1;LINESTRING " + kRing.substr(9, kRing.size() - 10),
                 "1;0;6.179.12.20;LINESTRING (6434400 5816500,6434500 5816500,6434500 5816700,6434400.00 5816650.00)\n"
                 "1;0;6.179.12.19;LINESTRING (6434400.00 5816650.00,6434300 5816600,6434400.00 5816500.00)\n"},
         // A ring that ends in the sheet it starts in: one piece there, the last.
         RowCase{kPieces,
-                "1;POLYGON ((6434300 5816500, 6434500 5816500, 6434500 5816700, 6434300 5816700, 6434300 5816500))",
+                "1;LINESTRING (6434300 5816500, 6434500 5816500, 6434500 5816700, 6434300 5816700, 6434300 5816500)",
                 "1;0;6.179.12.20;LINESTRING (6434400.00 5816500.00,6434500 5816500,6434500 5816700,6434400.00 5816700.00)\n"
                 "1;0;6.179.12.19;LINESTRING (6434400.00 5816700.00,6434300 5816700,6434300 5816500,6434400.00 5816500.00)\n"},
         // A crossing at a vertex stands for it; a repeated vertex is in the piece once.
@@ -271,6 +271,91 @@ INSTANTIATE_TEST_SUITE_P(
         RowCase{kPieces, "1;LINESTRING (6434000 5816500, 6434800 5816500)",
                 "1;0;6.179.12.19;LINESTRING (6434000 5816500,6434400.00 5816500.00)\n"
                 "1;0;6.179.12.20;LINESTRING (6434400.00 5816500.00,6434800 5816500)\n"}));
+
+// A polygon's pieces: the polygon's number, the sheet, the area and the piece,
+// its own vertices as written, the crossings and corners at --decimals.
+const std::string kParcel =
+    "POLYGON ((6434300.001 5816500, 6434500 5816500, 6434500 5816700, 6434300.001 5816700, 6434300.001 5816500))";
+
+INSTANTIATE_TEST_SUITE_P(
+    PolygonPieces, WktRowsTest,
+    testing::Values(
+        RowCase{kPieces, "1;" + kParcel + ";dz",
+                "1;dz;0;6.179.12.19;19999.80;POLYGON ((6434400.00 5816700.00,6434300.001 5816700,6434300.001 "
+                "5816500,6434400.00 5816500.00,6434400.00 5816700.00))\n"
+                "1;dz;0;6.179.12.20;20000.00;POLYGON ((6434400.00 5816500.00,6434500 5816500,6434500 "
+                "5816700,6434400.00 5816700.00,6434400.00 5816500.00))\n"},
+        // A decimal comma in the area, points in the WKT; a comma delimiter puts the WKT in quotes.
+        RowCase{kPieces, "1;" + kParcel,
+                "1;0;6.179.12.19;19999,800;POLYGON ((6434400.000 5816700.000,6434300.001 5816700,6434300.001 "
+                "5816500,6434400.000 5816500.000,6434400.000 5816700.000))\n"
+                "1;0;6.179.12.20;20000,000;POLYGON ((6434400.000 5816500.000,6434500 5816500,6434500 "
+                "5816700,6434400.000 5816700.000,6434400.000 5816500.000))\n",
+                LineKind::rows, {.delimiter = ';', .decimalComma = true, .decimals = 3}},
+        RowCase{kPieces, "1,\"" + kParcel + "\"",
+                "1,0,6.179.12.19,19999.80,\"POLYGON ((6434400.00 5816700.00,6434300.001 5816700,6434300.001 "
+                "5816500,6434400.00 5816500.00,6434400.00 5816700.00))\"\n"
+                "1,0,6.179.12.20,20000.00,\"POLYGON ((6434400.00 5816500.00,6434500 5816500,6434500 "
+                "5816700,6434400.00 5816700.00,6434400.00 5816500.00))\"\n",
+                LineKind::rows, {.delimiter = ','}},
+        // A hole in one sheet stays a hole of that sheet's piece.
+        RowCase{kPieces,
+                "2;POLYGON ((6434300 5816500, 6434500 5816500, 6434500 5816700, 6434300 5816700, 6434300 5816500), "
+                "(6434420 5816550, 6434420 5816650, 6434480 5816650, 6434420 5816550))",
+                "2;0;6.179.12.19;20000.00;POLYGON ((6434400.00 5816700.00,6434300 5816700,6434300 5816500,6434400.00 "
+                "5816500.00,6434400.00 5816700.00))\n"
+                "2;0;6.179.12.20;17000.00;POLYGON ((6434400.00 5816500.00,6434500 5816500,6434500 5816700,6434400.00 "
+                "5816700.00,6434400.00 5816500.00),(6434420 5816550,6434420 5816650,6434480 5816650,6434420 "
+                "5816550))\n"},
+        // Parts are the polygons; vertices on a frame line keep their text in both sheets' pieces.
+        RowCase{kPieces,
+                "3;MULTIPOLYGON (((6435000 5816500, 6435100 5816500, 6435100 5816600, 6435000 5816500)), "
+                "((6434400 5816600, 6434300 5816600, 6434400 5816700, 6434400 5816600)), "
+                "((6434350 5816500, 6434450 5816500, 6434400 5816550, 6434350 5816500)))",
+                "3;0;6.179.12.20;5000.00;POLYGON ((6435000 5816500,6435100 5816500,6435100 5816600,6435000 5816500))\n"
+                "3;1;6.179.12.19;5000.00;POLYGON ((6434400 5816600,6434300 5816600,6434400 5816700,6434400 5816600))\n"
+                "3;2;6.179.12.19;1250.00;POLYGON ((6434400 5816550,6434350 5816500,6434400.00 5816500.00,6434400 "
+                "5816550))\n"
+                "3;2;6.179.12.20;1250.00;POLYGON ((6434400.00 5816500.00,6434450 5816500,6434400 5816550,6434400.00 "
+                "5816500.00))\n"},
+        // A sheet wholly inside: its frame, corners only.
+        RowCase{kPieces,
+                "9;POLYGON ((7500350 5816200.5, 7500850 5816200.5, 7500850 5816560, 7500350 5816560, 7500350 "
+                "5816200.5))",
+                "9;0;7.179.21.16.1.3;3000.00;POLYGON ((7500400.00 5816500.00,7500400.00 5816560.00,7500350 "
+                "5816560,7500350.00 5816500.00,7500400.00 5816500.00))\n"
+                "9;0;7.179.21.16.1.4;24000.00;POLYGON ((7500400.00 5816500.00,7500800.00 5816500.00,7500800.00 "
+                "5816560.00,7500400.00 5816560.00,7500400.00 5816500.00))\n"
+                "9;0;7.179.21.16.2.3;3000.00;POLYGON ((7500800.00 5816500.00,7500850.00 5816500.00,7500850 "
+                "5816560,7500800.00 5816560.00,7500800.00 5816500.00))\n"
+                "9;0;7.179.21.16.3.1;12500.00;POLYGON ((7500400.00 5816250.00,7500400.00 5816500.00,7500350.00 "
+                "5816500.00,7500350.00 5816250.00,7500400.00 5816250.00))\n"
+                "9;0;7.179.21.16.3.2;100000.00;POLYGON ((7500800.00 5816250.00,7500800.00 5816500.00,7500400.00 "
+                "5816500.00,7500400.00 5816250.00,7500800.00 5816250.00))\n"
+                "9;0;7.179.21.16.4.1;12500.00;POLYGON ((7500800.00 5816500.00,7500800.00 5816250.00,7500850.00 "
+                "5816250.00,7500850.00 5816500.00,7500800.00 5816500.00))\n"
+                "9;0;7.179.21.16.3.3;2475.00;POLYGON ((7500400.00 5816250.00,7500350.00 5816250.00,7500350 "
+                "5816200.5,7500400.00 5816200.50,7500400.00 5816250.00))\n"
+                "9;0;7.179.21.16.3.4;19800.00;POLYGON ((7500800.00 5816250.00,7500400.00 5816250.00,7500400.00 "
+                "5816200.50,7500800.00 5816200.50,7500800.00 5816250.00))\n"
+                "9;0;7.179.21.16.4.3;2475.00;POLYGON ((7500800.00 5816250.00,7500800.00 5816200.50,7500850 "
+                "5816200.5,7500850.00 5816250.00,7500800.00 5816250.00))\n",
+                LineKind::rows, {.delimiter = ';'}, 2, "1:500"},
+        // Failures: a hole in another zone than its exterior, a hole outside the index, no area.
+        RowCase{kPieces,
+                "4;POLYGON ((6667000 5816500, 6667900 5816500, 6667900 5816900, 6667000 5816500), "
+                "(7400000 5816600, 7400001 5816600, 7400001 5816601, 7400000 5816600))",
+                "4;ERROR Part 1, vertex 0 in zone 7, vertex 0 of part 0 in zone 6", kFailed},
+        RowCase{kPieces,
+                "6;MULTIPOLYGON (((6435000 5816500, 6435100 5816500, 6435100 5816600, 6435000 5816500)), "
+                "((6435000 5816500, 6435100 5816500, 6435100 5816600, 6435000 5816500), "
+                "(5816550 6435090, 5816550 6435095, 5816560 6435095, 5816550 6435090)))",
+                "6;ERROR Part 2, vertex 0 outside the sheet index (X and Y swapped? X is the northing)", kFailed},
+        RowCase{kPieces, "5;POLYGON ((6435000 5816500, 6435100 5816600, 6435200 5816700, 6435000 5816500))",
+                "5;ERROR Part 0 has no area: its exterior encloses none", kFailed},
+        RowCase{kPieces, "5;MULTIPOLYGON (((6435000 5816500, 6435100 5816500, 6435100 5816600, 6435000 5816500)), "
+                         "((6435000 5816500, 6435100 5816600, 6435000 5816500)))",
+                "5;ERROR Part 1 has no area: its exterior encloses none", kFailed}));
 
 INSTANTIATE_TEST_SUITE_P(
     Find, WktRowsTest,
@@ -296,6 +381,23 @@ TEST(WktRowsTest, HeadersNameTheOtherColumnsAndTheRows) {
     out.clear();
     WktAnswerer(format, sheets::Scale::s2000, 1, kSheet, "\n").answerHeader("WKT;id", out);
     EXPECT_EQ(out.view(), "id;sheet");
+    // The pieces' columns follow the first record: a polygon's pieces have an area.
+    const struct {
+        WktRows rows;
+        std::string first, header;
+    } byFirst[] = {
+        {kPieces, "POLYGON ((1 2, 3 4, 5 7, 1 2));1", "id;part;sheet;area;wkt"},
+        {kPieces, "MULTIPOLYGON Z (((1 2 0, 3 4 0, 5 7 0, 1 2 0)));1", "id;part;sheet;area;wkt"},
+        {kPieces, "MULTIPOLYGON (((1 2, 3 x)));1", "id;part;sheet;area;wkt"},  // failing, but a polygon
+        {kPieces, "LINESTRING (1 2, 3 4);1", "id;part;sheet;wkt"},
+        {kPieces, "", "id;part;sheet;wkt"},
+        {kCross, "POLYGON ((1 2, 3 4, 5 7, 1 2));1", "id;part;vertex;sheet_from;sheet_to;x;y;wkt"},
+    };
+    for (const auto& c : byFirst) {
+        out.clear();
+        WktAnswerer(format, sheets::Scale::s2000, 1, c.rows, "\n").answerHeaderOf("WKT;id", c.first, out);
+        EXPECT_EQ(out.view(), c.header) << c.first;
+    }
 }
 
 // A WKT with the delimiter inside, in quotes, as a comma-separated export writes
@@ -438,7 +540,10 @@ TEST(WktRowsTest, CrossingsAreTheNumberedAnswersAndPiecesFollowThem) {
         const Expected e = fromNumberedAnswer(numbered, east, north, v);
         const std::string record = "r;" + wkt;
         WktAnswerer(delimited, sheets::Scale::s2000, 2, kCross, "\n").answerLine(record, crossings);
-        WktAnswerer(delimited, sheets::Scale::s2000, 2, kPieces, "\n").answerLine(record, pieces);
+        // A polygon's pieces are its cut; the ring's walk is a closed line's.
+        std::string line = record;
+        if (line.starts_with("r;POLYGON ((")) line = "r;LINESTRING (" + line.substr(12, line.size() - 13);
+        WktAnswerer(delimited, sheets::Scale::s2000, 2, kPieces, "\n").answerLine(line, pieces);
         ASSERT_EQ(crossings.view(), e.crossings) << record << "\n" << numbered;
         ASSERT_EQ(pieces.view(), e.pieces) << record << "\n" << numbered;
     }

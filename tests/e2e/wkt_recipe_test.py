@@ -14,6 +14,7 @@ qgis_process (Debian's QGIS) must be the recipe's too.
 """
 
 import csv
+import math
 import os
 import random
 import shutil
@@ -21,6 +22,7 @@ import subprocess
 import sys
 import tempfile
 import zipfile
+from fractions import Fraction
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(ROOT, "qgis", "naroze"))
@@ -167,6 +169,14 @@ def recipe(sheets, folder, gpkg, layer, parts, plugin_zip):
 
     common = ["cross", "--scale", SCALE, "-d", ";", "--header", "--wkt", "1"]
     answer(common, os.path.join(folder, layer + ".crossings.csv"))
+    if layer == "parcels":
+        # These rings cross themselves, no parcels to cut: their walk's pieces are those of the
+        # same rings as closed lines, one line a ring, numbered as the crossing rows number them.
+        with open(exported) as f:
+            text = f.read()
+        with open(exported, "w") as f:
+            f.write(text.replace("MULTIPOLYGON (((", "MULTILINESTRING ((").replace(")),((", "),(")
+                    .replace(")))", "))"))
     answer(common + ["--pieces"], os.path.join(folder, layer + ".pieces.csv"))
     out = os.path.join(folder, layer + ".sheets.gpkg")
     ogr_to_gpkg(os.path.join(folder, layer + ".crossings.csv"), out, "crossings", "POINT")
@@ -213,6 +223,93 @@ def recipe(sheets, folder, gpkg, layer, parts, plugin_zip):
     return len(crossings), len(pieces), marks
 
 
+def exact_area(rings):
+    """The polygon's area from its doubles, exact: the exterior's less its holes'."""
+    areas = []
+    for q in rings:
+        twice = sum(Fraction(a[0]) * Fraction(b[1]) - Fraction(b[0]) * Fraction(a[1]) for a, b in zip(q, q[1:]))
+        areas.append(abs(twice) / 2)
+    return areas[0] - sum(areas[1:])
+
+
+def printed(area):
+    """The area at two decimals, to the nearest, a tie away from zero, in hundredths."""
+    return int(area * 100 + Fraction(1, 2))
+
+
+def inside_edge(p, edge, tolerance):
+    """Whether p lies on the edge, within `tolerance` metres of it (a crossing's digits), and is not its end."""
+    (ax, ay), (bx, by) = edge
+    if p in edge or not min(ax, bx) <= p[0] <= max(ax, bx):
+        return False
+    return abs((bx - ax) * (p[1] - ay) - (by - ay) * (p[0] - ax)) <= tolerance * math.hypot(bx - ax, by - ay)
+
+
+def cut_parcels(sheets, folder, r):
+    """Parcels of a coverage (a grid of lots, moved vertices shared by their
+    neighbours, now and then a hole) through the recipe as polygons: back in a
+    GeoPackage with -nlt POLYGON, each lot's pieces' areas summing to its own,
+    every piece's point the lot's own double or a crossing's digits, and a cut
+    point of an edge that two lots share in the pieces of both."""
+    size, columns, rows_ = 130.0, 12, 9
+    nodes = {(i, j): (5815000 + 37 + i * size + r.uniform(-40, 40), 6433000 + 41 + j * size + r.uniform(-40, 40))
+             for i in range(rows_ + 1) for j in range(columns + 1)}
+    lots, source_rows = {}, []
+    for i in range(rows_):
+        for j in range(columns):
+            fid = str(1 + i * columns + j)
+            exterior = [nodes[(i, j)], nodes[(i, j + 1)], nodes[(i + 1, j + 1)], nodes[(i + 1, j)], nodes[(i, j)]]
+            rings = [exterior]
+            if r.random() < 0.2:
+                cx, cy = sum(p[0] for p in exterior[:4]) / 4, sum(p[1] for p in exterior[:4]) / 4
+                hole = [(cx - 20, cy - 20), (cx - 20, cy + 20), (cx + 20, cy + 20), (cx + 20, cy - 20)]
+                rings.append(hole + hole[:1])
+            lots[fid] = rings
+            source_rows.append((fid, "POLYGON (" + ", ".join(f"({wkt_points(q)})" for q in rings) + ")"))
+    source = os.path.join(folder, "lots.source.csv")
+    with open(source, "w", newline="") as f:
+        w = csv.writer(f)
+        w.writerow(["id", "WKT"])
+        w.writerows(source_rows)
+    gpkg = os.path.join(folder, "lots.gpkg")
+    ogr_to_gpkg(source, gpkg, "lots", "POLYGON")
+    exported = os.path.join(folder, "lots.csv")
+    to_csv(gpkg, "lots", exported)
+    answered = os.path.join(folder, "lots.pieces.csv")
+    with open(answered, "w") as out:
+        subprocess.run([sheets, "cross", "--scale", SCALE, "-d", ";", "--header", "--wkt", "1", "--pieces", exported],
+                       stdout=out, check=True)
+    out = os.path.join(folder, "lots.sheets.gpkg")
+    ogr_to_gpkg(answered, out, "lot_pieces", "POLYGON")
+    pieces = rows(out, "lot_pieces")
+    sums, points_of = {}, {}
+    for row in pieces:
+        check(row["WKT"].startswith("POLYGON ((") and row["WKT"].endswith("))"), f"lots: a piece {row['WKT']}")
+        sums[row["id"]] = sums.get(row["id"], 0) + int(row["area"].replace(".", ""))
+        own = {p for q in lots[row["id"]] for p in q}
+        for text in row["WKT"][10:-2].replace("),(", ",").split(","):
+            easting, northing = text.split()
+            point = (float(northing), float(easting))
+            check(point in own or all(float(f"{v:.2f}") == v for v in point),
+                  f"lots: piece {row['WKT']}: a point {text} neither the lot's nor a crossing's")
+            points_of.setdefault(row["id"], set()).add(point)
+    for fid, rings in lots.items():
+        check(sums.get(fid) == printed(exact_area(rings)),
+              f"lots: lot {fid}'s pieces sum to {sums.get(fid)} hundredths, its area is {printed(exact_area(rings))}")
+    # A cut point on the edge between two neighbouring lots is in the pieces of both.
+    shared = 0
+    for i in range(rows_):
+        for j in range(columns - 1):
+            a, b = str(1 + i * columns + j), str(2 + i * columns + j)
+            edge = (nodes[(i, j + 1)], nodes[(i + 1, j + 1)])
+            left = {p for p in points_of[a] if inside_edge(p, edge, size * 0.01)}
+            right = {p for p in points_of[b] if inside_edge(p, edge, size * 0.01)}
+            check(left == right, f"lots: the cut points of the edge between lots {a} and {b} differ: {left} {right}")
+            shared += len(left)
+    check(shared > 0, "lots: no cut point on a shared edge")
+    return len(pieces), len(lots), shared
+
+
 def main():
     arguments = sys.argv[1:]
     plugin_zip = None
@@ -240,6 +337,7 @@ def main():
         with open(lossy) as a, open(exact) as b:
             check(a.read() != b.read(), "the CSV without OGR_WKT_PRECISION kept every digit: the guides say otherwise")
 
+        cut_pieces, cut_lots, cut_shared = cut_parcels(sheets, folder, r)
         counts = [recipe(sheets, folder, gpkg, layer, parts[layer], plugin_zip) for layer in ("lines", "parcels")]
         crossings, pieces = sum(c[0] for c in counts), sum(c[1] for c in counts)
         marks = set().union(*(c[2] for c in counts))
@@ -261,7 +359,8 @@ def main():
             ["ogr2ogr", "-f", "CSV", "/vsistdout/", found, "found"]).splitlines())}
         check([got[i] for i in ids] == expected, "the points' sheets differ from find's on X Y")
     print(f"wkt recipe: {crossings} crossings and {pieces} pieces of {features} features, {len(ids)} points: "
-          f"as the plugin's walk" + (", and as the plugin itself" if plugin_zip else ""))
+          f"as the plugin's walk" + (", and as the plugin itself" if plugin_zip else "") +
+          f"; {cut_pieces} pieces of {cut_lots} lots, their areas adding up, {cut_shared} shared cut points alike")
     return 0
 
 
