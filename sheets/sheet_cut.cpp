@@ -363,6 +363,7 @@ void addRing(const Grid& grid, const std::vector<CutPoint>& ring,
     }
     if (first == n) {
         std::vector<CutPoint> closed;
+        closed.reserve(fragments.size());
         for (const Fragment& f : fragments) closed.push_back(f.start);
         cellAt(fragments[0].cell).closedRings.push_back(std::move(closed));
         return;
@@ -464,7 +465,8 @@ PolygonCut cutPolygon(const std::vector<Ring>& rings, Scale scale, int decimals)
             cellRings.push_back({});
             for (int side = 0; side < 4; ++side) cellRings.back().push_back(cornerOf(grid, c, side));
         }
-        for (PieceRings& piece : piecesOf(std::move(cellRings))) {
+        std::vector<PieceRings> pieces = piecesOf(std::move(cellRings));
+        for (PieceRings& piece : pieces) {
             CutPiece out{{grid.zone, scale, c.row, c.column}, {}, {}, {}, piece.twice};
             for (std::vector<CutPoint>& r : piece.rings) {
                 if (flipped) std::reverse(r.begin(), r.end());

@@ -57,6 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const records::LineKind kind = sheets_tool::CoverAnswerer(format, scale).answerLine(line, out);
     const std::string_view text = out.view();
     switch (kind) {
+    case records::LineKind::rows: __builtin_trap();  // only a WKT record's answer holds its own rows
     case records::LineKind::copied:
         if (text != line) __builtin_trap();
         return 0;

@@ -25,6 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const naroze::batch::LineKind kind = naroze::batch::answerLine(line, format, out);
     const std::string_view text = out.view();
     switch (kind) {
+    case naroze::batch::LineKind::rows: __builtin_trap();  // only a WKT record's answer holds its own rows
     case naroze::batch::LineKind::copied:
         if (text != line) __builtin_trap();
         break;

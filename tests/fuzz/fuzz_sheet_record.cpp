@@ -63,6 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::string_view text = out.view();
     switch (kind) {
+    case records::LineKind::rows: __builtin_trap();  // only a WKT record's answer holds its own rows
     case records::LineKind::copied:
         if (text != line) __builtin_trap();
         return 0;
