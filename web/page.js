@@ -247,6 +247,7 @@ var narozePage = (function () {
       args.push('--sheet', String(options.sheet));
     } else {
       args.push('--scale', String(options.scale === undefined ? '' : options.scale));
+      if (options.vertexNumbers) args.push('--vertex-numbers');
     }
     return runRecords(_naroze_run_sheets, text, args.concat(batchArguments(options)));
   }
@@ -498,11 +499,13 @@ var narozeSketch = (function () {
   var mostFramesDrawn = 400;
 
   var cell = narozePage.cell;
-  // A row of the table, its first cell a heading; the last cell spans what is left of X and Y.
+  // A row of the table, its first cell a heading; the last cell spans what is left of X and Y, a
+  // lone cell the six columns of a line's crossings.
   function row(table, cells, className) {
     var tr = document.createElement('tr');
     cells.forEach(function (text, i) {
-      cell(tr, i === 0 || className === 'axes' ? 'th' : 'td', text, className).colSpan = i > 0 ? 4 - cells.length : 1;
+      cell(tr, (i === 0 && className !== 'error') || className === 'axes' ? 'th' : 'td', text, className).colSpan =
+        cells.length === 1 ? 6 : i > 0 ? Math.max(1, 4 - cells.length) : 1;
     });
     table.appendChild(tr);
   }
@@ -535,10 +538,12 @@ var narozeSketch = (function () {
     return [x - width / 2, y - em, x + width / 2, y + 2];
   }
   function overlaps(p, q) { return p[0] < q[2] && q[0] < p[2] && p[1] < q[3] && q[1] < p[3]; }
-  function sketch(a, b, sheetFrames, points) {
+  // The lines (each its vertices [x, y]) over the frames, the crossings on them and the points named.
+  function sketch(lines, sheetFrames, points, named) {
     var svg = byId('sheets-sketch');
     svg.textContent = '';
-    var xs = [a[0], b[0]], ys = [a[1], b[1]];
+    var xs = [], ys = [];
+    lines.forEach(function (l) { l.forEach(function (p) { xs.push(p[0]); ys.push(p[1]); }); });
     sheetFrames.forEach(function (f) { xs.push(f.south, f.north); ys.push(f.west, f.east); });
     var minX = Math.min.apply(null, xs), maxX = Math.max.apply(null, xs);
     var minY = Math.min.apply(null, ys), maxY = Math.max.apply(null, ys);
@@ -549,8 +554,8 @@ var narozeSketch = (function () {
     var v = function (x) { return size / 2 - (x - (minX + maxX) / 2) * scale; };
     // A sheet's id where it fits in its frame and covers no other label (A's, B's and the axes' first):
     // in the frame's middle, else a line below or above it, else not at all.
-    var taken = [[0, 0, 36, 20], [size - 32, size - 20, size, size]].concat([a, b].map(function (p) {
-      return labelBox(u(p[1]) + 10, v(p[0]) - 6, 'AA', 13);
+    var taken = [[0, 0, 36, 20], [size - 32, size - 20, size, size]].concat(named.map(function (n) {
+      return labelBox(u(n[1][1]) + 10, v(n[1][0]) - 6, 'AA', 13);
     }));
     sheetFrames.forEach(function (f) {
       svgElement(svg, 'rect', { x: u(f.west), y: v(f.north), width: (f.east - f.west) * scale,
@@ -564,18 +569,123 @@ var narozeSketch = (function () {
         return svgElement(svg, 'text', { x: x, y: y, 'text-anchor': 'middle', 'class': 'sheet-id' }, f.id);
       });
     });
-    svgElement(svg, 'line', { x1: u(a[1]), y1: v(a[0]), x2: u(b[1]), y2: v(b[0]), 'class': 'segment' });
+    lines.forEach(function (l) {
+      svgElement(svg, 'polyline', { points: l.map(function (p) { return u(p[1]) + ',' + v(p[0]); }).join(' '),
+                                    'class': 'segment' });
+    });
     points.forEach(function (p) { svgElement(svg, 'circle', { cx: u(p[1]), cy: v(p[0]), r: 3.5, 'class': 'crossing' }); });
-    [['A', a], ['B', b]].forEach(function (named) {
-      var p = named[1];
+    named.forEach(function (n) {
+      var p = n[1];
       svgElement(svg, 'circle', { cx: u(p[1]), cy: v(p[0]), r: 4, 'class': 'given' });
-      svgElement(svg, 'text', { x: u(p[1]) + 6, y: v(p[0]) - 6 }, named[0]);
+      svgElement(svg, 'text', { x: u(p[1]) + 6, y: v(p[0]) - 6 }, n[0]);
     });
     svgElement(svg, 'text', { x: 6, y: 16, 'class': 'north' }, '\u2191 X');
     svgElement(svg, 'text', { x: size - 28, y: size - 6, 'class': 'north' }, 'Y \u2192');
     svg.setAttribute('data-sheets', String(sheetFrames.length));
     svg.setAttribute('data-crossings', String(points.length));
     byId('sheets-figure').hidden = false;
+  }
+  // WKT's shapes of the types taken, its innermost lists written #: a line; lists of lines (or rings);
+  // lists of polygons.
+  var lists = '\\(#(,#)*\\)';
+  var shapes = { LINESTRING: '#', MULTILINESTRING: lists, POLYGON: lists, MULTIPOLYGON: '\\(' + lists + '(,' + lists + ')*\\)' };
+  // A WKT's parts, each its vertices' texts [X, Y] (X the northing, WKT's second ordinate), rings
+  // closed; or why not, in Polish.
+  function wktParts(text) {
+    var m = /^\s*"?\s*([a-z]+?)\s*(zm|z|m)?\s*(\(.*\)|empty)\s*"?\s*$/i.exec(text);
+    if (!m) return 'to nie WKT: „' + text.slice(0, 40) + '”';
+    var type = m[1].toUpperCase(), body = m[3], shape = shapes[type];
+    if (!shape) return type + ': linie i wieloboki tylko jako ' + Object.keys(shapes).join(', ');
+    if (/empty/i.test(body)) return type + (/^empty$/i.test(body) ? ' EMPTY' : ' z częścią EMPTY') + ': brak wierzchołków';
+    var inner = /\([^()]*\)/g;
+    if (!new RegExp('^' + shape + '$').test(body.replace(/\s+/g, '').replace(inner, '#'))) return 'błędny zapis ' + type;
+    var parts = [], fault = '';
+    body.match(inner).forEach(function (list, part) {
+      var vertices = list.slice(1, -1).split(',').map(function (v, k) {
+        var o = v.trim().split(/\s+/);
+        if (o.length < 2 || o.length > 4) fault = fault || 'część ' + part + ', wierzchołek ' + k + ': „' + v.trim() + '”, ' +
+          'oczekiwano 2 do 4 liczb';
+        return [o[1], o[0]];
+      });
+      var first = vertices[0], last = vertices[vertices.length - 1];
+      if (type.indexOf('POLYGON') >= 0 && (+first[0] !== +last[0] || +first[1] !== +last[1])) vertices.push(first);
+      parts.push(vertices);
+    });
+    return fault || parts;
+  }
+  // The box's lines: rows copied from QGIS's table (WKT first, a header line wkt_geom), or one X Y a line.
+  function lineRecords(text) {
+    var lines = text.split(/\r\n|\r|\n/), records = [], vertices = [];
+    if (/^\s*(wkt_geom|"?[a-z]+\s*(zm|z|m)?\s*(\(|empty))/i.test(text)) {
+      lines.forEach(function (line, i) {
+        if (!/\S/.test(line) || /^wkt_geom\t/.test(line)) return;
+        var fields = line.split('\t'), parts = wktParts(fields[0]);
+        var given = 'wiersz ' + (i + 1) + (fields.length > 1 ? ': ' + fields.slice(1).join(' ') : '');
+        if (typeof parts === 'string') return records.push({ given: given, fault: parts });
+        parts.forEach(function (vertices, part) {
+          records.push({ given: given, part: part, vertices: vertices });
+        });
+      });
+      return records.length ? records : 'Wklej pod nagłówkiem wkt_geom wiersze obiektów.';
+    }
+    for (var i = 0; i < lines.length; i++) {
+      var pair = lines[i].trim().split(/\s+/);
+      if (pair.length === 1 && pair[0] === '') continue;
+      if (pair.length !== 2) return 'W wierszu ' + (i + 1) + ' wierzchołka dwie liczby, X Y, np. 5816000 6434000.';
+      vertices.push(pair);
+    }
+    return vertices.length < 2 ? 'Wpisz co najmniej dwa wierzchołki, jeden w wierszu: X Y.' : [{ part: 0, vertices: vertices }];
+  }
+  // An error of the program for a line's record: a field's number is its vertex's (from 0) and axis.
+  function lineError(line) {
+    return narozePage.polish(line).replace(/ w polu (\d+)/, function (m, n) {
+      return ' w wierzchołku ' + ((n - 1) >> 1) + ' (' + (n % 2 ? 'X' : 'Y') + ')';
+    });
+  }
+  // A line of many vertices, or the parts of the WKT pasted: the program's crossings (cross --scale
+  // --vertex-numbers, one record a part) a row each: part, vertex, sheet_from, sheet_to, x, y.
+  function computeLine(text, options, status, table) {
+    var records = lineRecords(text);
+    if (typeof records === 'string') return (status.textContent = records);
+    if (options.sheet !== undefined) return (status.textContent = 'Linię wielu wierzchołków pokazuję w skali: wybierz ją.');
+    var wkt = records[0].given !== undefined, shown = wkt && options.decimalComma;
+    if (wkt) options.decimalComma = false;  // WKT's numbers have a decimal point
+    options.vertexNumbers = true;
+    var walked = records.filter(function (r) { return r.vertices; });
+    var result = narozePage.runSheets(walked.map(function (r) {
+      return r.vertices.map(function (v) { return v.join(' '); }).join(' ');
+    }).join('\n') + '\n', options);
+    var out = narozePage.textOf(result.output).split('\n');
+    status.setAttribute('data-status', String(result.status));
+    if (result.status === 2) return (status.textContent = narozePage.polish(narozePage.textOf(result.errors).trim()));
+    walked.forEach(function (r, i) { r.answer = out[i]; });
+    // The line's one record fails as A and B do: in the status alone.
+    if (!wkt && out[0].indexOf('ERROR ') === 0) return (status.textContent = 'BŁĄD: ' + lineError(out[0].slice(6)));
+    var ids = {}, points = [], lines = [], failed = 0, given;
+    var digits = function (t) { return shown ? t.replace('.', ',') : t; };
+    row(table, ['Część', 'Wierzch.', 'Z arkusza', 'Na arkusz', 'X', 'Y'], 'axes');
+    records.forEach(function (r) {
+      if (r.given !== given && wkt) row(table, [(given = r.given)], 'given');
+      var answer = r.answer || '';
+      if (r.fault || answer.indexOf('ERROR ') === 0) {
+        failed++;
+        return row(table, ['BŁĄD: ' + (r.fault || (records.length > 1 ? 'część ' + r.part + ': ' : '') +
+                                       lineError(answer.slice(6)))], 'error');
+      }
+      lines.push(r.vertices.map(function (v) { return [number(v[0]), number(v[1])]; }));
+      var f = answer.split(' '), from = f[0];
+      ids[from] = 1;
+      for (var i = 1; i + 3 < f.length; i += 4) {
+        row(table, [String(r.part), f[i], from, f[i + 3], digits(f[i + 1]), digits(f[i + 2])]);
+        points.push([number(f[i + 1]), number(f[i + 2])]);
+        ids[from = f[i + 3]] = 1;
+      }
+    });
+    status.className = failed ? 'error' : '';
+    status.textContent = 'Arkusze: ' + Object.keys(ids).length + ', przecięcia ramek: ' + points.length + '.' +
+      (failed ? ' Z błędem: ' + failed + '.' : '');
+    table.className = 'crossings';
+    if (lines.length) sketch(lines, frames(Object.keys(ids)), points, []);
   }
   function compute() {
     var table = byId('sheets-results');
@@ -588,6 +698,9 @@ var narozeSketch = (function () {
     options.decimalComma = byId('sheet-comma').checked;
     status.className = 'error';
     status.removeAttribute('data-status');
+    table.className = '';
+    var box = byId('sheet-vertices').value;
+    if (/\S/.test(box)) return computeLine(box, options, status, table);
     var empty = names.filter(function (name, i) { return ab[i] === ''; });
     if (empty.length > 0) {
       status.textContent = 'Wpisz ' + empty.join(', ') + ': współrzędne X i Y punktów A i B, np. 5816000 6434000.';
@@ -621,13 +734,13 @@ var narozeSketch = (function () {
       if (f[0] === 'OUTSIDE') {
         status.textContent = 'Odcinek AB nie dotyka arkusza.';
         row(table, ['Arkusz', id + ': poza']);
-        sketch(a, b, frames([id]), []);
+        sketch([[a, b]], frames([id]), [], [['A', a], ['B', b]]);
         return;
       }
       status.textContent = 'Część odcinka AB na arkuszu, z ramką.';
       row(table, ['Od', f[0], f[1]]);
       row(table, ['Do', f[2], f[3]]);
-      sketch(a, b, frames([id]), [[number(f[0]), number(f[1])], [number(f[2]), number(f[3])]]);
+      sketch([[a, b]], frames([id]), [[number(f[0]), number(f[1])], [number(f[2]), number(f[3])]], [['A', a], ['B', b]]);
       return;
     }
     var ids = [], points = [];
@@ -640,7 +753,7 @@ var narozeSketch = (function () {
       }
     }
     status.textContent = 'Arkusze: ' + ids.length + ', przecięcia ramek: ' + points.length + '.';
-    sketch(a, b, frames(ids), points);
+    sketch([[a, b]], frames(ids), points, [['A', a], ['B', b]]);
   }
   byId('sheet-scale').addEventListener('change', function () {
     byId('sheet-id-label').hidden = byId('sheet-scale').value !== '';

@@ -33,14 +33,15 @@ import batch_vs_dialogue  # noqa: E402  (the seeded records)
 from run_cases import expand, stderr_pattern  # noqa: E402
 
 ARGS = None
-# The page with the sheets stays within 166 KB (the dialogue's page alone: at most
+# The page with the sheets stays within 170 KB (the dialogue's page alone: at most
 # 250 KB). The sheets brought it to 158 KB, the integer routes of the
 # conversions to 167 KB; the minified script to 148 KB; quoted fields, every
 # field echoed as written (a failed record's too, the list panel's cells split
 # as the programs write them) and the hints for separators and zones, in Polish
 # too, to 169 KB, and leaving out what the page never runs (the long-line route
-# of cross --scale, the progress line of a terminal) to 165.1 KB.
-PAGE_LIMIT_BYTES = 166 * 1000
+# of cross --scale, the progress line of a terminal) to 165.1 KB; a line of many
+# vertices and WKT pasted from QGIS in the sheets panel to 169.2 KB.
+PAGE_LIMIT_BYTES = 170 * 1000
 TYPEABLE = re.compile(r"[\x20-\x7e]*")
 # A program's message left in English, or naming a command-line option.
 ENGLISH = re.compile(r"\b(field|fields|expected|record|Invalid|Missing|Extra|Empty|Floating|Point|Vertex|outside|"
@@ -71,6 +72,41 @@ def seeded_segments(count):
             yield repr(x), repr(y), repr(x), repr(y + r.uniform(-3000, 3000))
         else:
             yield repr(x), repr(y), repr(x), repr(y)
+
+
+def seeded_lines(count, vertices):
+    """Lines of many vertices in zone 6, steps of up to 2 km: vertices of 17 digits, on a node of the
+    1:500 grid or a frame line, and segments of no length."""
+    import random
+    r = random.Random(20270102)
+    for _ in range(count):
+        x, y = r.randrange(5420000, 6180000) * 1.0, r.randrange(6400000, 6600000) * 1.0
+        line = []
+        for _ in range(vertices):
+            kind = r.randrange(5)
+            if kind == 0:
+                x, y = round(x / 250) * 250.0, round(y / 400) * 400.0
+            elif kind == 1:
+                y += r.uniform(-2000, 2000)
+            elif kind != 2:
+                x, y = x + r.uniform(-2000, 2000), y + r.uniform(-2000, 2000)
+            line.append((repr(x), repr(y)))
+        yield line
+
+
+# Rows copied by QGIS's "Copy features" (its header, then the WKT and the fields; GIS order, the
+# easting first): a road of 17 digits with Z, a parcel with a hole whose exterior begins on a frame
+# line, two lines, and two parcels, the second's ring left open and an M ordinate to it.
+QGIS_CLIPBOARD = (
+    "wkt_geom\tfid\tname\n"
+    "LineStringZ (6431000.123456789 5817000.987654321 101.5, 6433000 5818000 102, 6434000.5 5818500.25 0)"
+    "\t1\tdroga\n"
+    "Polygon ((6434500 5817000, 6436000 5816000, 6436000 5818000, 6434000 5818000, 6434500 5817000),"
+    "(6434600 5816600, 6435400 5816600, 6435400 5817400, 6434600 5816600))\t2\tdziałka 7/3\n"
+    "\n"
+    "MultiLineString ((6440000 5816999.5, 6440000 5817000.5),(6440100.25 5816000, 6444100.75 5819000))\t3\trowy\n"
+    "MultiPolygonM (((6431000 5816000 1, 6431500 5816000 2, 6431500 5816700 3, 6431000 5816000 1)),"
+    "((6432000 5816000 0, 6433000 5816000 0, 6433000 5817000 0)))\t4\tpola\n")
 
 
 def new_driver(download_dir):
@@ -721,6 +757,152 @@ class PageTest(unittest.TestCase):
             with self.subTest(a_and_b=a_and_b, sheet=sheet):
                 shown = self.use_sheets_panel(a_and_b, scale, sheet, comma)
                 self.assertEqual(shown["status"], status)
+
+
+    def use_line_box(self, text, scale, comma=False):
+        """The box of a line's vertices (or of WKT pasted) filled in and run; the table and the sketch."""
+        self.page.js("document.getElementById('sheet-vertices').value = arguments[0];", text)
+        Select(self.page.by_id("sheet-scale")).select_by_value(scale)
+        if self.page.by_id("sheet-comma").is_selected() != comma:
+            self.page.by_id("sheet-comma").click()
+        self.page.by_id("sheets-compute").click()
+        return self.page.js("""
+            const svg = document.getElementById('sheets-sketch');
+            return {status: document.getElementById('sheets-status').textContent,
+                    rows: [...document.querySelectorAll('#sheets-results tr')].map(
+                        r => [r.cells[0].className, ...[...r.cells].map(c => c.textContent)]),
+                    shown: !document.getElementById('sheets-figure').hidden,
+                    lines: [...svg.querySelectorAll('polyline')].map(p => p.getAttribute('points').split(' ').length),
+                    sheets: [...svg.querySelectorAll('rect.sheet')].map(r => r.dataset.id),
+                    crossings: svg.querySelectorAll('circle.crossing').length};""")
+
+    @staticmethod
+    def crossing_rows(shown):
+        return [row[1:] for row in shown["rows"][1:] if row[0] == ""]
+
+    def test_sheets_panel_line_of_many_vertices_equals_the_native_program(self):
+        if not ARGS.native_sheets:
+            self.skipTest("no native sheets program given")
+        self.page.open()
+        lines = list(seeded_lines(12, 14))
+        for n, line in enumerate(lines):
+            scale, comma = ("1:500", "1:1000", "1:2000", "1:5000", "1:10000")[n % 5], n % 3 == 0
+            record = " ".join(x + " " + y for x, y in line)
+            box = "\n".join(("  " if k % 4 == 0 else "") + x + " " + y + ("\n\n" if k == 5 else "") for k, (x, y) in
+                            enumerate(line))
+            if comma:
+                record, box = record.replace(".", ","), box.replace(".", ",")
+            with self.subTest(line=n, scale=scale, comma=comma):
+                native = subprocess.run([ARGS.native_sheets, "cross", "--scale", scale, "--vertex-numbers"] +
+                                        (["--decimal-comma"] if comma else []), input=(record + "\n").encode(),
+                                        capture_output=True, check=True).stdout.decode().split()
+                expected = [["0", *native[i:i + 1], native[i - 1], native[i + 3], *native[i + 1:i + 3]]
+                            for i in range(1, len(native), 4)]
+                shown = self.use_line_box(box + "\n", scale, comma)
+                self.assertEqual(self.crossing_rows(shown), expected)
+                self.assertEqual(shown["status"], f"Arkusze: {len(set(native[::4]))}, przecięcia ramek: "
+                                                  f"{len(expected)}.")
+                self.assertEqual((shown["lines"], shown["crossings"]), ([len(line)], len(expected)))
+                self.assertEqual(sorted(shown["sheets"]), sorted(set(native[::4])))
+        self.assertGreater(sum(len(self.crossing_rows(self.use_line_box("\n".join(x + " " + y for x, y in line),
+                                                                       "1:500"))) for line in lines[:2]), 20)
+
+    def test_sheets_panel_takes_wkt_copied_from_qgis(self):
+        if not ARGS.native_sheets:
+            self.skipTest("no native sheets program given")
+        self.page.open()
+        for scale, comma in (("1:2000", False), ("1:500", True), ("1:10000", False)):
+            with self.subTest(scale=scale, comma=comma):
+                native = subprocess.run([ARGS.native_sheets, "cross", "--scale", scale, "--wkt", "1", "-d", "\t",
+                                         "--header"] + (["--decimal-comma"] if comma else []),
+                                        input=QGIS_CLIPBOARD.encode(), capture_output=True, check=True).stdout
+                rows = [r.split("\t") for r in native.decode().splitlines()[1:] if r]  # the blank line copied
+                shown = self.use_line_box(QGIS_CLIPBOARD, scale, comma)
+                self.assertEqual(self.crossing_rows(shown), [r[2:8] for r in rows])
+                # Each feature's rows under its line and fields; the parts walked, each ring closed.
+                self.assertEqual([r[1] for r in shown["rows"] if r[0] == "given"],
+                                 ["wiersz 2: 1 droga", "wiersz 3: 2 działka 7/3", "wiersz 5: 3 rowy",
+                                  "wiersz 6: 4 pola"])
+                self.assertEqual(shown["lines"], [3, 5, 4, 2, 2, 4, 4])
+                self.assertEqual(shown["crossings"], len(rows))
+                if scale == "1:2000":  # the hole crossed
+                    self.assertIn(["2", "1", "s1"], [[r[0], r[2], r[3]] for r in rows])
+        self.assertEqual(self.page.severe_logs(), [])
+
+    def test_sheets_panel_line_errors_in_polish(self):
+        self.page.open()
+        table = [  # (the box, scale, the status, the error rows)
+            ("POINT (6434000 5816000)\t1\n", "1:1000", "Arkusze: 0, przecięcia ramek: 0. Z błędem: 1.",
+             ["BŁĄD: POINT: linie i wieloboki tylko jako LINESTRING, MULTILINESTRING, POLYGON, MULTIPOLYGON"]),
+            ("wkt_geom\tfid\nCircularString (6434000 5816000, 6435000 5817000, 6436000 5816000)\t1\n"
+             "LineString EMPTY\t2\nMultiPolygon (((6434000 5816000, 6435000 5817000, 6436000 5816000)),EMPTY)\t3\n"
+             "LineString (6434000 5816000, 6435000 5817000)\t4\n"
+             "LineString ((6434000 5816000, 6435000 5817000))\t5\nLineString (6434000 5816000, 6435000)\t6\n"
+             "MultiLineString ((6434000 5816000, 6435000 5817000),(6434000 5816000, 7435000 5817000))\t7\n"
+             "LineString (6434000 5816000, 6435000 5817000x)\t8\n", "1:1000",
+             "Arkusze: 3, przecięcia ramek: 4. Z błędem: 7.",
+             ["BŁĄD: CIRCULARSTRING: linie i wieloboki tylko jako LINESTRING, MULTILINESTRING, POLYGON, MULTIPOLYGON",
+              "BŁĄD: LINESTRING EMPTY: brak wierzchołków", "BŁĄD: MULTIPOLYGON z częścią EMPTY: brak wierzchołków",
+              "BŁĄD: błędny zapis LINESTRING", "BŁĄD: część 0, wierzchołek 1: „6435000”, oczekiwano 2 do 4 liczb",
+              "BŁĄD: część 1: A i B w różnych strefach (6 i 7)",
+              "BŁĄD: część 0: EInOutError: błędna liczba w wierzchołku 1 (X)"]),
+            ("5816000 6434000\n5817000,5 6435000\n", "1:1000",
+             "BŁĄD: EInOutError: błędna liczba w wierzchołku 1 (X) (przecinek dziesiętny: wpisz kropkę albo zaznacz "
+             "„Przecinek dziesiętny”)", []),
+            ("5816000 6434000\n5816500 6434000\n6435000 5817000\n", "1:1000",
+             "BŁĄD: wierzchołek 2 poza podziałem na arkusze (zamienione X i Y? X to współrzędna północna)", []),
+            ("5816000 6434000\n5817000;6435000\n", "1:1000", "W wierszu 2 wierzchołka dwie liczby, X Y, np. "
+             "5816000 6434000.", []),
+            ("\n5816000 6434000\n\n", "1:1000", "Wpisz co najmniej dwa wierzchołki, jeden w wierszu: X Y.", []),
+            ("wkt_geom\tfid\n\n", "1:1000", "Wklej pod nagłówkiem wkt_geom wiersze obiektów.", []),
+            ("5816000 6434000\n5817000 6435000\n", "", "Linię wielu wierzchołków pokazuję w skali: wybierz ją.", []),
+        ]
+        for box, scale, status, errors in table:
+            with self.subTest(box=box[:50]):
+                shown = self.use_line_box(box, scale)
+                self.assertEqual(shown["status"], status)
+                self.assertEqual([r[1] for r in shown["rows"] if r[0] == "error"], errors)
+                for text in [status] + errors:
+                    self.assertIsNone(ENGLISH.search(text.replace("EInOutError", "")), text)
+        # A and B answered again once the box is empty.
+        self.use_line_box("", "1:1000")
+        shown = self.use_sheets_panel(("5816000", "6434000", "5818000", "6438000"), "1:2000")
+        self.assertEqual(shown["status"], "Arkusze: 4, przecięcia ramek: 3.")
+
+    def test_sheets_panel_crossings_of_a_line_fit_a_phone(self):
+        try:
+            self.phone(320)
+            self.page.open()
+            shown = self.use_line_box(QGIS_CLIPBOARD, "1:500")
+            self.assertTrue(shown["shown"])
+            layout = self.page.js("""
+                const box = e => { const r = e.getBoundingClientRect(); return [r.left, r.right, r.top]; };
+                const wrap = document.querySelector('.sheets-wrap');
+                return {scroll: document.documentElement.scrollWidth, wrap: [wrap.scrollWidth, wrap.clientWidth],
+                        box: box(document.getElementById('sheet-vertices')),
+                        rows: [...document.querySelectorAll('#sheets-results tr')].map(
+                            r => [...r.cells].map(c => [c.textContent, ...box(c)]))};""")
+            self.assertLessEqual(layout["scroll"], 320)
+            self.assertLessEqual(layout["wrap"][0], layout["wrap"][1])
+            self.assertLessEqual(layout["box"][1], 320)
+            header = layout["rows"][0]
+            data = [r for r in layout["rows"] if len(r) == 6][1:]
+            self.assertGreater(len(data), 20)
+            for row in data:
+                for (text, left, right, top), head in zip(row, header):
+                    self.assertLessEqual(right, 320, text)
+                    self.assertEqual(left, head[1], (text, head[0]))  # under its heading
+                    self.assertEqual(top - row[0][3], head[3] - header[0][3], (text, head[0]))
+            picture = os.path.join(self.downloads, "sheets-phone.png")
+            height = self.page.js("return document.documentElement.scrollHeight")
+            self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                                        {"width": 320, "height": height, "deviceScaleFactor": 1, "mobile": True})
+            self.driver.save_screenshot(picture)
+            with open(picture, "rb") as f:
+                self.assertEqual(int.from_bytes(f.read(24)[16:20], "big"), 320)  # the PNG's width
+            print(f"\nsheets panel at 320 px: {picture}", flush=True)
+        finally:
+            self.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
 
     def test_list_panel_columns_and_their_hint(self):
         self.page.open()
