@@ -27,6 +27,7 @@ PrintedArea roundedArea(const AreaInteger& twice, int decimals) {
 
 std::vector<PrintedArea> apportionedAreas(const std::vector<AreaInteger>& twice, const PrintedArea& total,
                                           int decimals) {
+    const std::size_t n = twice.size();
     std::vector<PrintedArea> units;
     std::vector<AreaInteger> remainders;
     PrintedArea sum;
@@ -36,15 +37,35 @@ std::vector<PrintedArea> apportionedAreas(const std::vector<AreaInteger>& twice,
         remainders.push_back(scaled.lowBits(kUnitShift));
         sum += units.back();
     }
-    std::vector<std::size_t> order(twice.size());
+    const AreaInteger one = AreaInteger::of(1);
+    std::size_t give = 0;
+    for (PrintedArea s = sum; give < n && compare(s, total) < 0; s += one) ++give;
+    if (give == 0) return units;
+    std::vector<std::size_t> order(n);
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::stable_sort(order.begin(), order.end(),
                      [&](std::size_t a, std::size_t b) { return compare(remainders[a], remainders[b]) > 0; });
-    const AreaInteger one = AreaInteger::of(1);
-    for (std::size_t i = 0; i < order.size() && compare(sum, total) < 0; ++i) {
-        units[order[i]] += one;
-        sum += one;
+    if (give < n) {
+        // A part's area is known to within 2^-60 m² (sheet_cut.h): remainders
+        // within 2^-59 m² of the last one that gets a unit may be equal, as the
+        // halves of a symmetric parcel are, and are taken as equal, the earlier
+        // parts first.
+        const AreaInteger tolerance = timesPowerOfTen(one.shiftedLeft(kUnitShift - 59), decimals);
+        const AreaInteger& cut = remainders[order[give - 1]];
+        std::vector<std::size_t> chosen, near;
+        for (const std::size_t i : order) {
+            if (compare(remainders[i], cut + tolerance) > 0) {
+                chosen.push_back(i);
+            } else if (compare(remainders[i] + tolerance, cut) >= 0) {
+                near.push_back(i);
+            }
+        }
+        std::sort(near.begin(), near.end());
+        near.resize(give - chosen.size());
+        chosen.insert(chosen.end(), near.begin(), near.end());
+        order = chosen;
     }
+    for (std::size_t i = 0; i < give; ++i) units[order[i]] += one;
     return units;
 }
 

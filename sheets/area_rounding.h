@@ -26,7 +26,8 @@ PrintedArea roundedArea(const AreaInteger& twice, int decimals);
 // The printed areas of parts whose areas add up to a whole printed as `total`:
 // each part's area in units (twice / 2^(kTwiceAreaShift + 1) · 10^decimals)
 // rounded down, and one unit more to as many parts as the total still needs,
-// those with the largest remainders (of equal ones the earlier). They add up to
+// those with the largest remainders (of equal ones, or ones closer than the
+// parts' areas are known, 2^-59 m², the earlier). They add up to
 // `total` exactly; each lies within one unit of its part's area, when the parts'
 // areas given add up to the whole's within a small share of a unit.
 std::vector<PrintedArea> apportionedAreas(const std::vector<AreaInteger>& twice, const PrintedArea& total,

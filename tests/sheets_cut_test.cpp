@@ -402,6 +402,18 @@ TEST(SheetCut, AreasAsPrinted) {
     EXPECT_EQ(areasText(c.cut, 2), expected);
 }
 
+// A parallelogram symmetric about a point of a frame line, its slanted sides
+// crossing the line between vertices: its two pieces' areas are equal exactly,
+// and the one unit that the whole's rounding leaves goes to the earlier piece.
+TEST(SheetCut, EqualRemaindersGiveTheUnitToTheEarlierPiece) {
+    const double cx = 5816100, cy = 6434000;  // on the frame line Y = 6434000 at 1:500
+    const double x1 = 5816000.1, y1 = 6433900.3, x2 = 5816033.7, y2 = 6434077.9;
+    const Checked c = checkCut({{x1, y1, x2, y2, 2 * cx - x1, 2 * cy - y1, 2 * cx - x2, 2 * cy - y2}}, 500, 0);
+    EXPECT_EQ(sheets::areaText(c.cut.area, 0), "28785");
+    EXPECT_EQ(areasText(c.cut, 0), reference::sheetIdAt(cx, cy - 1, 500) + " 14393\n" +
+                                       reference::sheetIdAt(cx, cy + 1, 500) + " 14392\n");
+}
+
 TEST(SheetCut, Failures) {
     const PolygonCut outside = sheets::cutPolygon({{kX, kY, kX + 10, kY, kX + 10, 100}}, sheets::Scale::s500, 2);
     EXPECT_EQ(outside.failure, PolygonCut::Failure::outsideIndex);
