@@ -91,7 +91,8 @@ def check_runs(work):
     listed = qgis_process("plugins", "enable", "naroze")
     check("* naroze" in listed.splitlines(), "naroze is listed as a loaded plugin")
     algorithms = qgis_process("list")
-    for algorithm in ("naroze:sheetcrossings", "naroze:sheetindex", "naroze:corner"):
+    for algorithm in ("naroze:sheetcrossings", "naroze:sheetindex", "naroze:corner", "naroze:sheetsof",
+                      "naroze:cutpolygons"):
         check(f"\t{algorithm}\t" in algorithms, f"{algorithm} is listed")
 
     lines = os.path.join(work, "lines.geojson")

@@ -94,12 +94,12 @@ def run(name, arguments, lines, feedback, span):
         raise QgsProcessingException(str(error)) from None
 
 
-def stream(name, arguments, items, answered, feedback):
+def stream(name, arguments, items, answered, feedback, keyed=False):
     """programs.stream with the program of the settings; False when the user canceled."""
     path = program(name)
     feedback.pushInfo(tr("streaming").format(program=path))
     try:
-        programs.stream(name, path, arguments, items, answered, feedback)
+        programs.stream(name, path, arguments, items, answered, feedback, keyed)
     except programs.Canceled:
         return False
     except programs.ProgramError as error:

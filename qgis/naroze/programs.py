@@ -155,13 +155,17 @@ def _check_answered(name, path, status, errors, answers, records):
         raise ProgramError(tr("program_failed").format(program=name, path=path, why=why))
 
 
-def stream(name, path, arguments, items, answered, feedback=None):
+def stream(name, path, arguments, items, answered, feedback=None, keyed=False):
     """Runs the program on records as they come. `items` yields (records,
     context): a list of record lines (without their line ends) and what their
     answers are for; `answered(context, answers)` gets each item's answers, in
     the items' order, as soon as they have all come. Only the items whose answers
     are on their way are held. Raises ProgramError when the program cannot be
-    started or gives no answer to every record, Canceled on a cancel."""
+    started or gives no answer to every record, Canceled on a cancel.
+
+    `keyed`: a record may have any number of answer rows (cross --wkt --pieces),
+    each item's records and rows begin with the item's own key and a tab; an
+    item's rows are its own once a row of a later item, or the end, has come."""
     process = _start(name, path, arguments, subprocess.PIPE)
     lines = queue.Queue()
     errors = []
@@ -177,10 +181,10 @@ def stream(name, path, arguments, items, answered, feedback=None):
         thread.start()
     pending = collections.deque()  # (context, how many records)
     got = []  # the answers so far of the first pending item
-    counts = {"records": 0, "answers": 0, "ended": False}
+    counts = {"records": 0, "answers": 0, "ended": False, "unknown": False}
 
     def deliver():
-        while pending and len(got) == pending[0][1]:
+        while pending and not keyed and len(got) == pending[0][1]:
             context, _ = pending.popleft()
             answers = list(got)
             got.clear()
@@ -200,9 +204,29 @@ def stream(name, path, arguments, items, answered, feedback=None):
             if raw is None:
                 counts["ended"] = True
                 return
-            got.append(raw.decode("latin-1").rstrip("\r\n"))
-            counts["answers"] += 1
-            deliver()
+            line = raw.decode("latin-1").rstrip("\r\n")
+            if keyed:
+                take_row(line)
+            else:
+                got.append(line)
+                counts["answers"] += 1
+                deliver()
+
+    def take_row(line):
+        key = line.split("\t", 1)[0]
+        while pending and pending[0][0][0] != key:
+            flush()
+        if not pending:
+            counts["unknown"] = True
+            return
+        got.append(line)
+
+    def flush():
+        (_, context), _ = pending.popleft()
+        answers = list(got)
+        got.clear()
+        counts["answers"] += 1
+        answered(context, answers)
 
     buffer = []
     buffered = 0
@@ -212,7 +236,7 @@ def stream(name, path, arguments, items, answered, feedback=None):
             if feedback is not None and feedback.isCanceled():
                 raise Canceled()
             pending.append((context, len(records)))
-            counts["records"] += len(records)
+            counts["records"] += 1 if keyed else len(records)
             for record in records:
                 buffer.append(record)
                 buffered += len(record) + 1
@@ -227,6 +251,8 @@ def stream(name, path, arguments, items, answered, feedback=None):
         except OSError:
             pass  # the program ended early: its status tells
         take(True)
+        while keyed and pending:  # the end has come: the last items' rows are whole
+            flush()
     except BaseException:
         process.kill()
         raise
@@ -236,7 +262,8 @@ def stream(name, path, arguments, items, answered, feedback=None):
             thread.join()
         process.stdout.close()
         process.stderr.close()
-    _check_answered(name, path, process.returncode, errors, counts["answers"], counts["records"])
+    _check_answered(name, path, process.returncode, errors,
+                    -1 if counts["unknown"] else counts["answers"], counts["records"])
 
 
 def _write(process, records):

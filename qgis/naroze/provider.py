@@ -19,7 +19,9 @@ class NarozeProvider(QgsProcessingProvider):
         from .alg_corner import CornerAlgorithm
         from .alg_crossings import SheetCrossingsAlgorithm
         from .alg_sheet_index import SheetIndexAlgorithm
-        for algorithm in (SheetCrossingsAlgorithm(), SheetIndexAlgorithm(), CornerAlgorithm()):
+        from .alg_sheets_of import CutPolygonsAlgorithm, SheetsOfAlgorithm
+        for algorithm in (SheetCrossingsAlgorithm(), SheetIndexAlgorithm(), CornerAlgorithm(), SheetsOfAlgorithm(),
+                          CutPolygonsAlgorithm()):
             self.addAlgorithm(algorithm)
 
     def id(self):

@@ -1,7 +1,7 @@
 """The styles of the outputs that a run loads into the project: the sheet index
 as outlines labelled with their ids (what lies under them stays in sight), the
-crossings as points labelled with their coordinates, the pieces coloured by
-their sheet."""
+crossings as points labelled with their coordinates, the pieces (lines or
+polygons) coloured by their sheet."""
 
 from qgis.core import (NULL, QgsCategorizedSymbolRenderer, QgsExpression, QgsFillSymbol, QgsLineSymbol,
                        QgsMarkerSymbol, QgsPalLayerSettings, QgsProcessingLayerPostProcessorInterface,
@@ -34,8 +34,8 @@ class _Style(QgsProcessingLayerPostProcessorInterface):
                                                      "outline_width": "0.4"})
                 layer.setRenderer(QgsSingleSymbolRenderer(symbol))
                 _labels(layer, QgsExpression.quotedColumnRef(self.names[0]), QgsPalLayerSettings.OverPoint)
-            elif self.kind == "pieces":
-                layer.setRenderer(_by_sheet(layer, self.names[0]))
+            elif self.kind in ("pieces", "polygon_pieces"):
+                layer.setRenderer(_by_sheet(layer, self.names[0], self.kind == "polygon_pieces"))
             else:
                 symbol = QgsMarkerSymbol.createSimple({"name": "circle", "size": "2.4",
                                                        "color": "179,38,30", "outline_color": "255,255,255"})
@@ -47,11 +47,12 @@ class _Style(QgsProcessingLayerPostProcessorInterface):
             _KEPT.discard(self)
 
 
-def _by_sheet(layer, field):
-    """Lines coloured by the sheet in the field: a colour for each sheet."""
+def _by_sheet(layer, field, polygons=False):
+    """Lines, or polygons, coloured by the sheet in the field: a colour for each sheet."""
     sheets = sorted(value for value in layer.uniqueValues(layer.fields().lookupField(field))
                     if value is not None and value != NULL)
-    symbol = QgsLineSymbol.createSimple({"line_width": "0.6"})
+    symbol = QgsFillSymbol.createSimple({"outline_color": "255,255,255", "outline_width": "0.2"}) if polygons \
+        else QgsLineSymbol.createSimple({"line_width": "0.6"})
     renderer = QgsCategorizedSymbolRenderer(field, QgsCategorizedSymbolRenderer.createCategories(
         sheets, symbol, layer, field))
     renderer.updateColorRamp(QgsRandomColorRamp())
@@ -61,7 +62,7 @@ def _by_sheet(layer, field):
 def on_load(context, dest_id, kind, names):
     """Styles the output `dest_id` when the run loads it: kind "sheets" labels with
     the field names[0], kind "crossings" with the fields names[0] and names[1],
-    kind "pieces" colours by the sheet in the field names[0]."""
+    kind "pieces" (lines) or "polygon_pieces" colours by the sheet in the field names[0]."""
     if not context.willLoadLayerOnCompletion(dest_id):
         return
     style = _Style(kind, list(names))

@@ -14,6 +14,45 @@ _TEXTS = {
     "sheetcrossings": ("Crossings with sheet frames", "Przecięcia z ramkami arkuszy"),
     "sheetindex": ("Sheet index", "Skorowidz arkuszy"),
     "corner": ("Corner of a frame line", "Naroże na linii ramki"),
+    "sheetsof": ("Sheets of features", "Arkusze obiektów"),
+    "cutpolygons": ("Polygons cut by sheets", "Poligony pocięte arkuszami"),
+    "help_sheetsof": (
+        "One row for each feature and each PL-2000 sheet at the scale that it lies on, with the sheet's frame as "
+        "its geometry, the input's fields, fid_in and sheet: for a polygon every sheet on which it has area "
+        "(a sheet wholly inside it included, none only in its holes or only touched along a frame line), with "
+        "area, its area on that sheet in m² as text with naroze-sheets' digits (the sum of its pieces' "
+        "areas there, the pieces adding up to the polygon's rounded area); for a line the sheets it runs "
+        "through, with length, the sum of its pieces' lengths there in m (double arithmetic); for a point its "
+        "sheet. A second output has each sheet once, for printing or an atlas. The layer must be in a PL-2000 "
+        "CRS.",
+        "Jeden wiersz dla każdego obiektu i każdego arkusza PL-2000 w danej skali, na którym leży, z ramką "
+        "arkusza jako geometrią, polami warstwy wejściowej, fid_in i sheet: dla poligonu każdy arkusz, na "
+        "którym ma on pole powierzchni (także arkusz leżący w nim w całości, żaden leżący tylko w jego "
+        "otworach ani stykający się z nim tylko wzdłuż linii ramki), z polem area, jego powierzchnią na tym "
+        "arkuszu w m² jako tekst z cyframi naroze-sheets (suma powierzchni jego fragmentów na arkuszu; "
+        "fragmenty sumują się do zaokrąglonej powierzchni poligonu); dla linii arkusze, przez które "
+        "przechodzi, z polem length, sumą długości jej fragmentów na arkuszu w m (arytmetyka double); dla "
+        "punktu jego arkusz. Drugi wynik zawiera każdy arkusz raz, do wydruku lub atlasu. Warstwa musi być w "
+        "układzie PL-2000."),
+    "help_cutpolygons": (
+        "Each polygon cut into its pieces on the PL-2000 sheets at the scale, as naroze-sheets cross --pieces "
+        "cuts it: holes kept, no piece of zero area, the vertices the polygon's own, its crossings with the "
+        "frame lines and the frames' corners inside it; polygons that share an edge get the same cut points on "
+        "it. Each piece has the input's fields, fid_in, part (the polygon within a multi-polygon, from 0), "
+        "sheet and area, in m² as text with the program's digits: the pieces of a polygon add up exactly "
+        "to its rounded area. The layer must be in a PL-2000 CRS.",
+        "Każdy poligon pocięty na fragmenty na arkuszach PL-2000 w danej skali, tak jak tnie go "
+        "naroze-sheets cross --pieces: z zachowanymi otworami, bez fragmentów o zerowej powierzchni, z "
+        "wierzchołkami poligonu, jego przecięciami z liniami ramek i narożami ramek leżącymi w nim; poligony "
+        "o wspólnym boku mają na nim te same punkty cięcia. Każdy fragment ma pola warstwy wejściowej, "
+        "fid_in, part (poligon w multipoligonie, od 0), sheet i area, w m² jako tekst z cyframi "
+        "programu: fragmenty poligonu sumują się dokładnie do jego zaokrąglonej powierzchni. Warstwa musi "
+        "być w układzie PL-2000."),
+    "input_any": ("Layer of points, lines or polygons (PL-2000)", "Warstwa punktów, linii lub poligonów (PL-2000)"),
+    "input_polygons": ("Polygon layer (PL-2000)", "Warstwa poligonowa (PL-2000)"),
+    "sheets_of": ("Sheets of the features", "Arkusze obiektów"),
+    "polygon_pieces": ("Pieces on the sheets", "Fragmenty na arkuszach"),
+    "not_polygons": ("The layer holds no polygons.", "Warstwa nie zawiera poligonów."),
     "help_sheetcrossings": (
         "The points where each line, or each ring of a polygon, crosses the frames of the PL-2000 sheets at the "
         "scale, with the coordinates as naroze-sheets writes them (x_txt is the northing X, y_txt the easting "
@@ -115,11 +154,11 @@ _TEXTS = {
                     "Obiekt {fid}: część {part}, pierścień poligonu, nie kończy się w pierwszym wierzchołku; "
                     "obliczono ją jako zamkniętą, z bokiem od ostatniego wierzchołka do pierwszego"),
     "point_layer": ("The layer holds points, and crossings are those of lines and polygons. The sheet of each point "
-                    "is given by naroze-sheets find on the command line, and the sheets the points lie in by Sheet "
-                    "index (naroze:sheetindex).",
+                    "is given by Sheets of features (naroze:sheetsof), or by naroze-sheets find on the command line, "
+                    "and the sheets the points lie in by Sheet index (naroze:sheetindex).",
                     "Warstwa zawiera punkty, a przecięcia liczy się dla linii i poligonów. Arkusz każdego punktu "
-                    "podaje naroze-sheets find w wierszu poleceń, a arkusze, w których leżą punkty, Skorowidz "
-                    "arkuszy (naroze:sheetindex)."),
+                    "podają Arkusze obiektów (naroze:sheetsof) albo naroze-sheets find w wierszu poleceń, a "
+                    "arkusze, w których leżą punkty, Skorowidz arkuszy (naroze:sheetindex)."),
     "wrong_zone": ("part {part} lies in zone {zone}, the layer's CRS is zone {crs_zone}",
                    "część {part} leży w strefie {zone}, a układ warstwy to strefa {crs_zone}"),
     "feature_zone": ("the feature lies in zone {zone}, the layer's CRS is zone {crs_zone}",
@@ -332,6 +371,16 @@ def part_error(part, answer):
         return tr("vertices_zones").format(part=part, first=0, second=second, zone_first=zones.group(2),
                                            zone_second=zones.group(3))
     return tr("part_failed").format(part=part, why=program_error(answer))
+
+
+def wkt_error(answer):
+    """The ERROR row of naroze-sheets --wkt in the plugin's words where it knows
+    them (a part's vertex outside the index), else the program's own."""
+    vertex = re.fullmatch(r"ERROR Part (\d+), v(ertex \d+ .*)", answer)
+    if vertex:
+        return part_error(int(vertex.group(1)), "ERROR V" + vertex.group(2))
+    known = program_error(answer)
+    return answer[len("ERROR "):] if known == tr("program_answer").format(answer=answer) else known
 
 
 _MESSAGES = (  # (the start of a program's message on its standard error, key of the text)

@@ -680,6 +680,186 @@ class PolygonsTest(unittest.TestCase):
                          QgsWkbTypes.LineGeometry)
 
 
+def printed_area(polygons):
+    """The exact area of polygons of rings of doubles (rationals), rounded to two
+    decimals, a tie away from zero, as text: the printed area of a polygon."""
+    from decimal import ROUND_HALF_UP, Decimal
+    from fractions import Fraction
+
+    def twice(ring):
+        return sum(Fraction(x1) * Fraction(y2) - Fraction(x2) * Fraction(y1)
+                   for (x1, y1), (x2, y2) in zip(ring, ring[1:]))
+    area = sum(abs(twice(polygon[0])) - sum(abs(twice(hole)) for hole in polygon[1:])
+               for polygon in polygons) / 2
+    return str((Decimal(area.numerator) / Decimal(area.denominator)).quantize(Decimal("0.01"), ROUND_HALF_UP))
+
+
+def wkt_polygons(polygons):
+    """The WKT of polygons in 17 digits, as the plugin sends them."""
+    return "MULTIPOLYGON (%s)" % ", ".join("(%s)" % ", ".join(
+        "(%s)" % ", ".join(f"{y:.17g} {x:.17g}" for x, y in ring) for ring in polygon) for polygon in polygons)
+
+
+def program_pieces(polygons):
+    """naroze-sheets' own pieces of a polygon: [(sheet, area, vertices in GIS order)]."""
+    from qgis.core import QgsGeometry
+    rows = cross(f"1\t{wkt_polygons(polygons)}\n", "--scale", "1:5000", "--wkt", "2", "--pieces", "-d", "\t")
+    return [(sheet, area, QgsGeometry.fromWkt(wkt).asWkt(17)) for _, _, sheet, area, wkt in
+            (row.split("\t") for row in rows)]
+
+
+def frame_of(sheet):
+    """The sheet's frame as naroze-sheets frame gives it: (west, south, east, north)."""
+    _, _, south, west, north, east = program(ARGS.sheets, ["frame", sheet]).split()
+    return tuple(float(v) for v in (west, south, east, north))
+
+
+def box(geometry):
+    rectangle = geometry.boundingBox()
+    return (rectangle.xMinimum(), rectangle.yMinimum(), rectangle.xMaximum(), rectangle.yMaximum())
+
+
+# Parcels at 1:5000 (X, Y), named by what they show. The sheet 6.179.12.1 is
+# X 5,817,500 to 5,820,000, Y 6,428,000 to 6,432,000.
+ACROSS = [[(5816000.123, 6430000.7), (5816000.123, 6434000.25), (5819000.9, 6434000.25), (5819000.9, 6430000.7),
+           (5816000.123, 6430000.7)]]
+AROUND = [(5816000.0, 6427000.0), (5816000.0, 6433000.0), (5821000.0, 6433000.0), (5821000.0, 6427000.0),
+          (5816000.0, 6427000.0)]
+HOLE = [(5817000.0, 6427500.0), (5820500.0, 6427500.0), (5820500.0, 6432500.0), (5817000.0, 6432500.0),
+        (5817000.0, 6427500.0)]
+# Two parcels sharing the edge from (5,816,000.123, 6,431,000.7) to (5,819,000.9, 6,431,500.3),
+# which crosses X = 5,817,500: the first walks it south to north, the second north to south.
+EDGE = [(5816000.123, 6431000.7), (5819000.9, 6431500.3)]
+WEST = [[EDGE[0], EDGE[1], (5819000.9, 6429000.0), (5816000.123, 6429000.0), EDGE[0]]]
+EAST = [[EDGE[1], EDGE[0], (5816000.123, 6431900.0), (5819000.9, 6431900.0), EDGE[1]]]
+# A hole within one sheet: a hole of that sheet's piece.
+INNER = [(5818000.5, 6429000.25), (5819000.0, 6429000.25), (5819000.0, 6430000.0), (5818000.5, 6429000.25)]
+PARCELS = {"across": [ACROSS], "around": [[AROUND]], "hole": [[AROUND, HOLE]], "inner": [[AROUND, INNER]],
+           "west": [WEST], "east": [EAST],
+           "two": [ACROSS, [[(x + 4000.0, y + 8000.0) for x, y in ACROSS[0]]]]}
+
+
+class SheetsOfPolygonsTest(unittest.TestCase):
+    """naroze:cutpolygons and naroze:sheetsof on parcels, against naroze-sheets' own
+    pieces and the parcels' exact areas."""
+
+    @classmethod
+    def setUpClass(cls):  # noqa: N802
+        cls.input = make_layer(os.path.join(WORK, "parcels.gpkg"), PARCELS, polygons=True)
+        cls.pieces = os.path.join(WORK, "parcel_pieces.gpkg")
+        cls.sheets_of = os.path.join(WORK, "parcel_sheets_of.gpkg")
+        cls.sheets = os.path.join(WORK, "parcel_sheets.gpkg")
+        qgis_process("run", "naroze:cutpolygons", "--", f"INPUT={cls.input}", "SCALE=3", f"PIECES={cls.pieces}")
+        qgis_process("run", "naroze:sheetsof", "--", f"INPUT={cls.input}", "SCALE=3",
+                     f"SHEETS_OF={cls.sheets_of}", f"SHEETS={cls.sheets}")
+
+    def rows(self, path, *names):
+        got = {}
+        for feature in read_layer(path).getFeatures():
+            got.setdefault(feature["name"].split()[1], []).append(
+                tuple(feature[name] for name in names) + (feature.geometry(),))
+        return got
+
+    def test_pieces_are_the_programs_and_sum_to_the_parcels_printed_area(self):
+        from decimal import Decimal
+        got = self.rows(self.pieces, "sheet", "area", "part")
+        for key, polygons in PARCELS.items():
+            with self.subTest(parcel=key):
+                expected = []
+                for part, polygon in enumerate(polygons):
+                    expected += [piece + (part,) for piece in program_pieces([polygon])]
+                    self.assertEqual(sum(Decimal(area) for sheet, area, p, g in got[key] if p == part),
+                                     Decimal(printed_area([polygon])))
+                self.assertEqual([(sheet, area, g.asWkt(17), part) for sheet, area, part, g in got[key]],
+                                 expected)
+        self.assertEqual(sorted(len(g.asPolygon()) for _, _, _, g in got["inner"])[-1], 2, "the hole kept")
+
+    def test_sheets_of_a_parcel_have_its_area_on_each_and_a_hole_names_none(self):
+        from collections import Counter
+        from decimal import Decimal
+        pieces = self.rows(self.pieces, "sheet", "area")
+        got = self.rows(self.sheets_of, "sheet", "area")
+        for key in PARCELS:
+            with self.subTest(parcel=key):
+                areas = Counter()
+                for sheet, area, _ in pieces[key]:
+                    areas[sheet] += Decimal(area)
+                self.assertEqual({sheet: Decimal(area) for sheet, area, _ in got[key]}, dict(areas))
+                self.assertEqual(len(got[key]), len(areas), "a sheet once a parcel")
+                for sheet, _, frame in got[key]:
+                    self.assertEqual(box(frame), frame_of(sheet))
+        self.assertIn(("6.179.12.1", "10000000.00"), [row[:2] for row in got["around"]])
+        self.assertNotIn("6.179.12.1", [row[0] for row in got["hole"]])
+        self.assertEqual(len(got["hole"]), len(got["around"]) - 1)
+        self.assertEqual(Decimal(dict(row[:2] for row in got["inner"])["6.179.12.1"]),
+                         Decimal("10000000.00") - Decimal(printed_area([[INNER]])))
+
+    def test_the_sheets_output_has_each_sheet_once_with_its_frame(self):
+        got = [(f["sheet"], f["scale"], f.geometry()) for f in read_layer(self.sheets).getFeatures()]
+        named = {row[0] for rows in self.rows(self.sheets_of, "sheet").values() for row in rows}
+        self.assertEqual(sorted(sheet for sheet, _, _ in got), sorted(named))
+        for sheet, scale, frame in got:
+            self.assertEqual(scale, "1:5000")
+            self.assertEqual(box(frame), frame_of(sheet))
+
+    def test_parcels_sharing_an_edge_are_cut_at_the_same_point(self):
+        got = self.rows(self.pieces, "sheet")
+
+        def cut_points(key):
+            own = {(y, x) for x, y in PARCELS[key][0][0]}
+            return {(p.x(), p.y()) for _, g in got[key] for ring in g.asPolygon() for p in ring
+                    if (p.x(), p.y()) not in own and p.y() == 5817500.0 and 6431000.0 < p.x() < 6431600.0}
+        self.assertEqual(len(cut_points("west")), 1)
+        self.assertEqual(cut_points("west"), cut_points("east"))
+
+
+    def test_a_feature_that_cannot_be_cut_has_its_cause_and_the_rest_are_cut(self):
+        from qgis.core import QgsWkbTypes
+        from naroze.texts import tr
+        zone_7 = [[(x, y + 1000000.0) for x, y in ACROSS[0]]]
+        layer = memory_layer("MultiPolygon", [wkt_polygons([[[(1.0, 2.0), (3.0, 4.0), (5.0, 2.0), (1.0, 2.0)]]]),
+                                              wkt_polygons([zone_7]), None, wkt_polygons([ACROSS])])
+        feedback = LoggingFeedback()
+        result = run_algorithm("naroze:cutpolygons", {"INPUT": layer, "SCALE": 3, "PIECES": "memory:"}, feedback)
+        rows = [(f["fid_in"], f["error"], QgsWkbTypes.geometryType(f.geometry().wkbType()) if f.hasGeometry()
+                 else None) for f in result["PIECES"].getFeatures()]
+        self.assertEqual(rows[:3], [
+            (1, tr("vertex_failed").format(part=0, vertex=0, why=tr("vertex_outside")), None),
+            (2, tr("feature_zone").format(zone=7, crs_zone=6), None), (3, tr("no_geometry"), None)])
+        self.assertEqual(rows[3:], [(4, None, QgsWkbTypes.PolygonGeometry)] * len(program_pieces([ACROSS])))
+        self.assertEqual(len(feedback.errors), 3)
+
+
+class SheetsOfLinesAndPointsTest(unittest.TestCase):
+    def test_a_lines_lengths_per_sheet_sum_to_its_length_on_cross_sheets(self):
+        import math
+        layer = memory_layer("MultiLineString", [f"MULTILINESTRING ({wkt_lines(LINES[key])})" for key in (1, 4)])
+        result = run_algorithm("naroze:sheetsof", {"INPUT": layer, "SCALE": 3, "SHEETS_OF": "memory:",
+                                                   "SHEETS": "memory:"})
+        got = {}
+        for feature in result["SHEETS_OF"].getFeatures():
+            got.setdefault(feature["fid_in"], []).append((feature["sheet"], feature["length"]))
+        for fid, key in ((1, 1), (2, 4)):
+            with self.subTest(line=key):
+                sheets = []
+                for part in LINES[key]:
+                    answer = cross(record(*[v for p in part for v in p]) + "\n", "--scale", "1:5000")[0]
+                    sheets += answer.split()[0::3]
+                self.assertEqual([sheet for sheet, _ in got[fid]], list(dict.fromkeys(sheets)))
+                length = sum(math.dist(a, b) for part in LINES[key] for a, b in zip(part, part[1:]))
+                self.assertAlmostEqual(sum(length for _, length in got[fid]), length, delta=0.02)
+
+    def test_a_points_sheet_is_find_s(self):
+        points = [(5816000.3, 6429000.7), (5817500.0, 6432000.0), (5819999.99, 6431999.99)]
+        layer = memory_layer("Point", [f"POINT ({y!r} {x!r})" for x, y in points])
+        result = run_algorithm("naroze:sheetsof", {"INPUT": layer, "SCALE": 3, "SHEETS_OF": "memory:",
+                                                   "SHEETS": "memory:"})
+        got = [f["sheet"] for f in result["SHEETS_OF"].getFeatures()]
+        expected = program(ARGS.sheets, ["find", "--scale", "1:5000"], "".join(record(*p) + "\n" for p in points))
+        self.assertEqual(got, expected.split())
+        self.assertEqual(sorted(f["sheet"] for f in result["SHEETS"].getFeatures()), sorted(set(got)))
+
+
 class SheetIndexTest(unittest.TestCase):
     def test_extent_gives_naroze_sheets_cover(self):
         output = os.path.join(WORK, "index_extent.gpkg")
