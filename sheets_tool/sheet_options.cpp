@@ -33,13 +33,14 @@ std::string fileHint(const records::RecordOptions& options) {
 }
 
 #if !defined(__EMSCRIPTEN__)
-// --wkt and --pieces: for the records of find and cross --scale, delimited.
+// --wkt and --pieces: for the records of find, cover and cross --scale, delimited.
 bool wktFits(const SheetOptions& options, bool hasSheet, records::UsageError& error) {
     const bool wkt = options.wktField != 0;
     if (!wkt && !options.pieces) return true;
-    const bool reads = options.command == Command::find || (options.command == Command::crossScale && !hasSheet);
-    if (!reads || (options.pieces && options.command == Command::find)) {
-        error.message = options.pieces ? "--pieces is for cross --scale --wkt N" : "--wkt is for find and cross --scale";
+    const bool reads = options.command == Command::find || options.command == Command::coverRecords ||
+                       (options.command == Command::crossScale && !hasSheet);
+    if (!reads || (options.pieces && options.command != Command::crossScale)) {
+        error.message = options.pieces ? "--pieces is for cross --scale --wkt N" : "--wkt is for find, cover and cross --scale";
     } else if (!wkt) {
         error.message = "--pieces needs --wkt N: the pieces are written as WKT";
     } else if (options.records.format.delimiter == 0) {
@@ -274,7 +275,9 @@ std::string_view helpText() {
            "      --wkt N         field N holds a WKT geometry, the easting first (find:\n"
            "                      POINT; cross --scale: LINESTRING, POLYGON and their\n"
            "                      MULTI); one row a crossing: the other fields, part,\n"
-           "                      vertex, sheet_from, sheet_to, x, y, wkt; -d is needed\n"
+           "                      vertex, sheet_from, sheet_to, x, y, wkt; cover: POINT\n"
+           "                      too, one row: the other fields, its sheets' ids\n"
+           "                      blank-separated in one field; -d is needed\n"
            "      --pieces        cross --scale --wkt: one row a piece instead: the\n"
            "                      other fields, part, sheet, wkt (a LINESTRING)\n"
            "      --columns LIST  the numbers are the fields of LIST, counted from 1:\n"

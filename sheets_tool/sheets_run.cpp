@@ -154,15 +154,19 @@ int runRecordCommand(const SheetOptions& options, records::RecordSystem& system)
 }
 
 int runWktCommand(const SheetOptions& options, records::RecordSystem& system) {
-    const WktRows rows = options.command == Command::find ? WktRows::sheet
-                         : options.pieces                  ? WktRows::pieces
-                                                           : WktRows::crossings;
+    const WktRows rows = options.command == Command::find           ? WktRows::sheet
+                         : options.command == Command::coverRecords ? WktRows::sheets
+                         : options.pieces                           ? WktRows::pieces
+                                                                    : WktRows::crossings;
     return records::runRecords(
         options.records, kProgram,
         WktAnswerer(options.records.format, options.scale, options.wktField, rows, system.lineEnd()), system);
 }
 
 int runCoverRecords(const SheetOptions& options, records::RecordSystem& system) {
+#if !defined(__EMSCRIPTEN__)
+    if (options.wktField != 0) return runWktCommand(options, system);
+#endif
     return records::runRecords(options.records, kProgram, CoverAnswerer(options.records.format, options.scale), system);
 }
 

@@ -9,6 +9,7 @@
 #include "records/fields.h"
 #include "records/wkt.h"
 #include "sheets/area_rounding.h"
+#include "sheets/sheet_cover.h"
 #include "sheets/sheet_cut.h"
 #include "sheets/sheet_line.h"
 
@@ -44,12 +45,14 @@ void appendSheetId(TextBuffer& out, const sheets::Sheet& sheet) {
 }
 
 std::string_view typesTaken(WktRows rows) {
-    return rows == WktRows::sheet ? "find takes POINT"
-                                  : "cross --scale takes LINESTRING, MULTILINESTRING, POLYGON or MULTIPOLYGON";
+    if (rows == WktRows::sheet) return "find takes POINT";
+    if (rows == WktRows::sheets) return "cover takes POINT, LINESTRING, MULTILINESTRING, POLYGON or MULTIPOLYGON";
+    return "cross --scale takes LINESTRING, MULTILINESTRING, POLYGON or MULTIPOLYGON";
 }
 
 bool takes(WktRows rows, WktBase base) {
     if (rows == WktRows::sheet) return base == WktBase::point;
+    if (rows == WktRows::sheets && base == WktBase::point) return true;
     return base == WktBase::lineString || base == WktBase::multiLineString || base == WktBase::polygon ||
            base == WktBase::multiPolygon;
 }
@@ -453,6 +456,53 @@ void appendCutFault(const sheets::PolygonCut& cut, std::size_t firstPart, const 
                     *sheets::zoneOf(rings[0][0], rings[0][1]));
 }
 
+// The rings of the polygon of parts `firstPart` to `endPart`, its first vertex `firstVertex`.
+void polygonRings(const WktGeometry& geometry, std::size_t firstPart, std::size_t endPart, std::size_t firstVertex,
+                  std::vector<sheets::Ring>& rings) {
+    rings.resize(endPart - firstPart);
+    for (std::size_t part = firstPart, begin = firstVertex; part < endPart; ++part) {
+        sheets::Ring& ring = rings[part - firstPart];
+        ring.clear();
+        for (std::size_t k = begin; k < geometry.partEnds[part]; ++k) {
+            ring.push_back(geometry.vertices[k].x);
+            ring.push_back(geometry.vertices[k].y);
+        }
+        begin = geometry.partEnds[part];
+    }
+}
+
+// Why a polygon's cut gives no pieces, appended; false when it gives some.
+bool appendNoCut(const sheets::PolygonCut& cut, std::size_t firstPart, const std::vector<sheets::Ring>& rings,
+                 TextBuffer& out) {
+    if (cut.failure != sheets::PolygonCut::Failure::none) {
+        appendCutFault(cut, firstPart, rings, out);
+    } else if (cut.pieces.empty()) {
+        out.append("ERROR Part ");
+        appendNumber(out, firstPart);
+        out.append(" has no area: its exterior encloses none");
+    } else {
+        return false;
+    }
+    return true;
+}
+
+class SheetCollector final : public sheets::CoverVisitor {
+public:
+    explicit SheetCollector(std::vector<sheets::Sheet>& sheets) : sheets_(sheets) {}
+    void sheet(const sheets::Sheet& sheet) override { sheets_.push_back(sheet); }
+
+private:
+    std::vector<sheets::Sheet>& sheets_;
+};
+
+// The index's order at one scale: rows from the north, each row west to east
+// through the zones.
+bool beforeInIndex(const sheets::Sheet& a, const sheets::Sheet& b) {
+    if (a.row != b.row) return a.row > b.row;
+    if (a.zone != b.zone) return a.zone < b.zone;
+    return a.column < b.column;
+}
+
 }  // namespace
 
 LineKind WktAnswerer::answerLine(std::string_view line, TextBuffer& out) const {
@@ -487,12 +537,13 @@ LineKind WktAnswerer::answerLine(std::string_view line, TextBuffer& out) const {
         std::size_t begin = 0;
         for (std::size_t part = 0; part < geometry.partEnds.size() && faults.empty(); ++part) {
             const std::size_t end = geometry.partEnds[part];
-            const std::optional<int> zone = rows_ == WktRows::sheet ? pointZone(geometry.vertices[begin], faults)
-                                                                    : walkablePart(&geometry.vertices[begin], end - begin, part, faults);
+            const bool point = rows_ == WktRows::sheet || geometry.base == WktBase::point;
+            const std::optional<int> zone = point ? pointZone(geometry.vertices[begin], faults)
+                                                  : walkablePart(&geometry.vertices[begin], end - begin, part, faults);
             if (zone) zones.push_back(*zone);
             begin = end;
         }
-        const bool cut = rows_ == WktRows::pieces && isPolygonal(geometry.base);
+        const bool cut = (rows_ == WktRows::pieces || rows_ == WktRows::sheets) && isPolygonal(geometry.base);
         for (std::size_t p = 0, first = 0; cut && p < geometry.polygonEnds.size() && faults.empty(); ++p) {
             polygonFault(zones, first, geometry.polygonEnds[p], faults);
             first = geometry.polygonEnds[p];
@@ -509,6 +560,7 @@ LineKind WktAnswerer::answerLine(std::string_view line, TextBuffer& out) const {
         appendSheetId(out, sheets::sheetAt(p.x, p.y, zones[0], scale_));
         return LineKind::answer;
     }
+    if (rows_ == WktRows::sheets) return coverSheets(geometry, zones, fields, out);
     if (rows_ == WktRows::pieces && isPolygonal(geometry.base)) return cutPolygons(geometry, fields, out);
     RowWriter writer(format_, rows_, lineEnd_, fields, wkt, out, points);
     std::size_t begin = 0;
@@ -529,6 +581,58 @@ LineKind WktAnswerer::answerLine(std::string_view line, TextBuffer& out) const {
     return LineKind::rows;
 }
 
+// The sheets of the whole geometry, each once in the index's order: a point's
+// sheet, each line part's cover, each polygon's pieces' sheets. A polygon the
+// cut refuses, or of no area, makes the record one failed row.
+LineKind WktAnswerer::coverSheets(const WktGeometry& geometry, const std::vector<int>& zones,
+                                  const std::vector<std::string_view>& fields, TextBuffer& out) const {
+    thread_local std::vector<sheets::Sheet> found;
+    thread_local std::vector<sheets::Ring> rings;
+    thread_local std::vector<double> xy;
+    thread_local TextBuffer fault;
+    const std::size_t wkt = field_ - 1;
+    found.clear();
+    fault.clear();
+    if (geometry.base == WktBase::point) {
+        found.push_back(sheets::sheetAt(geometry.vertices[0].x, geometry.vertices[0].y, zones[0], scale_));
+    } else if (isPolygonal(geometry.base)) {
+        for (std::size_t p = 0, firstPart = 0; p < geometry.polygonEnds.size() && fault.empty(); ++p) {
+            const std::size_t endPart = geometry.polygonEnds[p];
+            const std::size_t firstVertex = firstPart == 0 ? 0 : geometry.partEnds[firstPart - 1];
+            polygonRings(geometry, firstPart, endPart, firstVertex, rings);
+            const sheets::PolygonCut cut = sheets::cutPolygon(rings, scale_, format_.decimals);
+            if (!appendNoCut(cut, firstPart, rings, fault)) {
+                for (const sheets::CutPiece& piece : cut.pieces) found.push_back(piece.sheet);
+            }
+            firstPart = endPart;
+        }
+    } else {
+        SheetCollector collector(found);
+        for (std::size_t part = 0, begin = 0; part < geometry.partEnds.size(); ++part) {
+            const std::size_t end = geometry.partEnds[part];
+            xy.clear();
+            for (std::size_t k = begin; k < end; ++k) {
+                xy.push_back(geometry.vertices[k].x);
+                xy.push_back(geometry.vertices[k].y);
+            }
+            sheets::coverLine(xy.data(), end - begin, zones[part], scale_, collector);
+            begin = end;
+        }
+    }
+    appendOtherFields(out, fields, wkt, format_.delimiter);
+    if (!fault.empty()) {
+        out.append(fault.view());
+        return LineKind::failed;
+    }
+    std::sort(found.begin(), found.end(), beforeInIndex);
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        if (i != 0) out.append(' ');
+        appendSheetId(out, found[i]);
+    }
+    return LineKind::answer;
+}
+
 // Each polygon's pieces in turn; a polygon of no area (or one the cut refuses)
 // makes the record one failed row.
 LineKind WktAnswerer::cutPolygons(const WktGeometry& geometry, const std::vector<std::string_view>& fields,
@@ -542,26 +646,10 @@ LineKind WktAnswerer::cutPolygons(const WktGeometry& geometry, const std::vector
     for (std::size_t p = 0; p < geometry.polygonEnds.size(); ++p) {
         const std::size_t endPart = geometry.polygonEnds[p];
         const std::size_t firstVertex = firstPart == 0 ? 0 : geometry.partEnds[firstPart - 1];
-        rings.resize(endPart - firstPart);
-        for (std::size_t part = firstPart, begin = firstVertex; part < endPart; ++part) {
-            sheets::Ring& ring = rings[part - firstPart];
-            ring.clear();
-            for (std::size_t k = begin; k < geometry.partEnds[part]; ++k) {
-                ring.push_back(geometry.vertices[k].x);
-                ring.push_back(geometry.vertices[k].y);
-            }
-            begin = geometry.partEnds[part];
-        }
+        polygonRings(geometry, firstPart, endPart, firstVertex, rings);
         const sheets::PolygonCut cut = sheets::cutPolygon(rings, scale_, format_.decimals);
         fault.clear();
-        if (cut.failure != sheets::PolygonCut::Failure::none) {
-            appendCutFault(cut, firstPart, rings, fault);
-        } else if (cut.pieces.empty()) {
-            fault.append("ERROR Part ");
-            appendNumber(fault, firstPart);
-            fault.append(" has no area: its exterior encloses none");
-        }
-        if (!fault.empty()) {
+        if (appendNoCut(cut, firstPart, rings, fault)) {
             out.truncate(start);
             appendOtherFields(out, fields, wkt, format_.delimiter);
             out.append(fault.view());
@@ -591,6 +679,7 @@ void WktAnswerer::answerHeaderOf(std::string_view line, std::string_view firstRe
     splitEveryField(line, format_.delimiter, names);
     appendOtherFields(out, names, field_ - 1, format_.delimiter);
     const std::string_view columns = rows_ == WktRows::sheet       ? "sheet"
+                                     : rows_ == WktRows::sheets    ? "sheets"
                                      : rows_ == WktRows::crossings ? "part vertex sheet_from sheet_to x y wkt"
                                      : polygons                    ? "part sheet area wkt"
                                                                    : "part sheet wkt";

@@ -15,6 +15,7 @@ enum class WktRows {
     sheet,      // find: a POINT's sheet
     crossings,  // cross --scale: one row a crossing
     pieces,     // cross --scale --pieces: one row a piece of a part on one sheet
+    sheets,     // cover: one row, the ids of every sheet the geometry lies on
 };
 
 // Records whose field `field` (from 1) holds a WKT geometry in GIS order, the
@@ -22,7 +23,10 @@ enum class WktRows {
 // find's one row, the other fields and the sheet; cross's rows, the other fields
 // then part, vertex (as --vertex-numbers marks it), sheet_from, sheet_to, x, y
 // and the crossing as a WKT POINT, or the other fields then part, sheet and the
-// piece as a WKT LINESTRING. A failed record is one row: its other fields and
+// piece as a WKT LINESTRING; or cover's one row, the other fields and the ids of
+// the geometry's sheets in the index's order, blank-separated, in one field (a
+// POINT's find sheet, a line's sheets that cross names, a polygon's every sheet
+// it has area on, from its cut). A failed record is one row: its other fields and
 // the error. Rows end with `lineEnd`.
 class WktAnswerer final : public records::LineAnswerer {
 public:
@@ -35,6 +39,8 @@ public:
     void answerHeaderOf(std::string_view line, std::string_view firstRecord, records::TextBuffer& out) const override;
 
 private:
+    records::LineKind coverSheets(const records::WktGeometry& geometry, const std::vector<int>& zones,
+                                  const std::vector<std::string_view>& fields, records::TextBuffer& out) const;
     records::LineKind cutPolygons(const records::WktGeometry& geometry, const std::vector<std::string_view>& fields,
                                   records::TextBuffer& out) const;
 

@@ -108,7 +108,7 @@ MUTANTS = [
     ("fewer answers than records taken", "qgis/naroze/programs.py",
      "if status not in (0, 1) or answers != records:", "if status not in (0, 1):", QGIS_PROGRAMS),
     ("a CR left at the end of an answer", "qgis/naroze/programs.py",
-     'got.append(raw.decode("latin-1").rstrip("\\r\\n"))', 'got.append(raw.decode("latin-1").rstrip("\\n"))',
+     'line = raw.decode("latin-1").rstrip("\\r\\n")', 'line = raw.decode("latin-1").rstrip("\\n")',
      QGIS_PROGRAMS),
     ("a cancel at the last check not seen", "qgis/naroze/programs.py",
      "if canceled or (feedback is not None and feedback.isCanceled()):", "if canceled:", QGIS_PROGRAMS),

@@ -174,5 +174,74 @@ TEST(WktPieces, AreasOfSeededParcelsAreTheModelsApportioned) {
     EXPECT_GT(split, 0);
 }
 
+// cover --wkt on seeded parcels with holes, some holes large enough to hold
+// whole sheets, vertices now and then on frame lines: the ids are the model's
+// sheets of non-zero area, in its order.
+TEST(WktCover, SheetsOfSeededParcelsWithHolesAreTheModels) {
+    testing_support::SeededRandom random{3302};
+    const int denominators[] = {10000, 5000, 2000, 1000, 500};
+    auto uniform = [&] { return static_cast<double>(random.next() >> 11) / 9007199254740992.0; };
+    const long count = testing_support::scaledCount(600);
+    long checked = 0, held = 0;
+    for (long i = 0; i < count; ++i) {
+        const int denominator = denominators[i % 5];
+        const sheets::Scale scale = *sheets::scaleFrom("1:" + std::to_string(denominator));
+        const sheets::SheetSize size = sheets::sizeOf(scale);
+        const double sx = static_cast<double>(size.x), sy = static_cast<double>(size.y);
+        const double cx =
+            sheets::kRowOrigin + sx * static_cast<double>(700'000 / size.x + random.below(20)) + sx * (uniform() - 0.5);
+        const double cy = 6'332'000 + sy * static_cast<double>(2 + random.below(30)) + sy * (uniform() - 0.5);
+        const double radius = sx * (0.5 + 3 * uniform());
+        auto star = [&](int n, double r0, double spread) {
+            std::vector<double> angles;
+            for (int k = 0; k < n; ++k) angles.push_back(6.283185307179586 * uniform());
+            std::sort(angles.begin(), angles.end());
+            std::vector<double> ring;
+            for (const double a : angles) {
+                const double r = r0 * (1 - spread * uniform());
+                double x = std::round((cx + r * std::cos(a)) * 1000) / 1000;
+                double y = std::round((cy + r * std::sin(a)) * 1000) / 1000;
+                const double gy = std::round((y - 6'332'000) / sy) * sy + 6'332'000;
+                if (std::fabs(y - gy) < 0.1 * sy && random.chance(25)) y = gy;
+                ring.insert(ring.end(), {x, y});
+            }
+            ring.insert(ring.end(), {ring[0], ring[1]});
+            return ring;
+        };
+        const std::vector<double> exterior = star(5 + static_cast<int>(random.below(16)), radius, 0.15);
+        const std::vector<double> hole = star(4 + static_cast<int>(random.below(8)), radius * (0.2 + 0.6 * uniform()), 0.1);
+        if (!reference::simpleRing(exterior) || !reference::simpleRing(hole) || !reference::ringInside(hole, exterior)) {
+            continue;
+        }
+        const ModelRings rings{exterior, hole};
+        std::string wkt = "POLYGON (";
+        for (std::size_t r = 0; r < rings.size(); ++r) {
+            wkt += r ? ",(" : "(";
+            for (std::size_t k = 0; k + 1 < rings[r].size(); k += 2) {
+                if (k != 0) wkt += ", ";
+                wkt += seventeen(rings[r][k + 1]) + " " + seventeen(rings[r][k]);
+            }
+            wkt += ")";
+        }
+        wkt += ")";
+        const records::RecordFormat format{.delimiter = ';'};
+        records::TextBuffer out;
+        EXPECT_EQ(sheets_tool::WktAnswerer(format, scale, 2, sheets_tool::WktRows::sheets, "\n").answerLine("p;" + wkt, out),
+                  records::LineKind::answer);
+        SCOPED_TRACE("parcel " + std::to_string(i) + ": p;" + wkt);
+        std::string expected = "p;";
+        for (const auto& [id, area] : reference::sheetAreas(rings, denominator)) {
+            if (expected.size() > 2) expected += ' ';
+            expected += id;
+        }
+        EXPECT_EQ(out.view(), expected);
+        held += reference::sheetAreas({exterior}, denominator).size() > reference::sheetAreas(rings, denominator).size();
+        ++checked;
+        if (::testing::Test::HasFailure()) break;
+    }
+    EXPECT_GT(checked, count / 2);
+    EXPECT_GT(held, 0) << "no hole held a whole sheet";
+}
+
 }  // namespace
 }  // namespace naroze

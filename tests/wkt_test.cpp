@@ -9,6 +9,7 @@
 #include "records/fields.h"
 #include "records/wkt.h"
 #include "seeded_random.h"
+#include "sheets_tool/cover_records.h"
 #include "sheets_tool/sheet_records.h"
 #include "sheets_tool/wkt_records.h"
 
@@ -549,6 +550,158 @@ TEST(WktRowsTest, CrossingsAreTheNumberedAnswersAndPiecesFollowThem) {
     }
     EXPECT_GT(rings, 500);
     EXPECT_GT(vertexCrossings, 300);
+}
+
+// ---- cover --wkt: a geometry's sheets in one field. Each answer of a geometry
+// without holes is also the cover of its parts as ring and line records (find's
+// sheet for a point): the same ids in the same order for one part, the same ids
+// for several; with holes, the exterior's cover less the sheets the holes hold.
+
+struct CoverCase {
+    std::string wkt;
+    std::string expected;  // the ids, or the error
+    std::string inHoles = "";  // with holes: the exterior's sheets that the holes leave out
+    LineKind kind = LineKind::answer;
+};
+
+void PrintTo(const CoverCase& c, std::ostream* os) { *os << '"' << c.wkt << '"'; }
+
+// The answer of the parts' records: find's sheet for a point, else cover's ids, each part's in turn.
+std::vector<std::string> partCovers(const WktGeometry& g, std::size_t parts) {
+    const RecordFormat plain{};
+    std::vector<std::string> covers;
+    for (std::size_t part = 0, begin = 0; part < parts; begin = g.partEnds[part++]) {
+        std::string record;
+        for (std::size_t k = begin; k < g.partEnds[part]; ++k) {
+            if (k != begin) record += ' ';
+            record += seventeen(g.vertices[k].x);
+            record += ' ';
+            record += seventeen(g.vertices[k].y);
+        }
+        TextBuffer out;
+        const LineKind kind = g.base == WktBase::point
+                                  ? sheets_tool::FindAnswerer(plain, sheets::Scale::s2000).answerLine(record, out)
+                                  : sheets_tool::CoverAnswerer(plain, sheets::Scale::s2000).answerLine(record, out);
+        EXPECT_EQ(kind, LineKind::answer) << record;
+        covers.emplace_back(out.view());
+    }
+    return covers;
+}
+
+std::vector<std::string> sortedIds(const std::string& ids) {
+    std::vector<std::string> sorted = split(ids, ' ');
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    return sorted;
+}
+
+class WktCoverTest : public testing::TestWithParam<CoverCase> {};
+
+TEST_P(WktCoverTest, IsTheRecordsSheetsInTheIndexsOrder) {
+    const CoverCase& c = GetParam();
+    const RecordFormat format{.delimiter = ';'};
+    TextBuffer out;
+    EXPECT_EQ(WktAnswerer(format, sheets::Scale::s2000, 2, WktRows::sheets, "\n").answerLine("7;" + c.wkt + ";dz", out),
+              c.kind);
+    EXPECT_EQ(out.view(), "7;dz;" + c.expected);
+    if (c.kind != LineKind::answer) return;
+    WktGeometry g;
+    std::string error;
+    ASSERT_TRUE(records::readWkt(c.wkt, g, error));
+    const bool holes = !g.polygonEnds.empty() && g.polygonEnds.size() != g.partEnds.size();
+    if (holes) {
+        ASSERT_EQ(g.polygonEnds.size(), 1u) << "one polygon with holes";
+        std::vector<std::string> exterior = split(partCovers(g, 1)[0], ' '), left;
+        const std::vector<std::string> removed = c.inHoles.empty() ? std::vector<std::string>{} : split(c.inHoles, ' ');
+        for (const std::string& id : exterior) {
+            if (std::find(removed.begin(), removed.end(), id) == removed.end()) left.push_back(id);
+        }
+        EXPECT_EQ(left.size() + removed.size(), exterior.size()) << "each sheet in the holes is the exterior's";
+        std::string ids;
+        for (const std::string& id : left) {
+            if (!ids.empty()) ids += ' ';
+            ids += id;
+        }
+        EXPECT_EQ(ids, c.expected);
+        return;
+    }
+    const std::vector<std::string> covers = partCovers(g, g.partEnds.size());
+    if (covers.size() == 1) {
+        EXPECT_EQ(covers[0], c.expected);
+        return;
+    }
+    std::string all;
+    for (const std::string& cover : covers) {
+        if (!all.empty()) all += ' ';
+        all += cover;
+    }
+    EXPECT_EQ(sortedIds(all), sortedIds(c.expected));
+    EXPECT_EQ(split(c.expected, ' ').size(), sortedIds(c.expected).size()) << "each sheet once";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cover, WktCoverTest,
+    testing::Values(
+        // Rows from the north, each west to east, whichever way the line runs.
+        CoverCase{kLine, "6.179.13.11 6.179.13.12 6.179.12.19 6.179.12.20"},
+        CoverCase{"LINESTRING (6438000 5818000, 6434000 5816000)", "6.179.13.11 6.179.13.12 6.179.12.19 6.179.12.20"},
+        // The parts' sheets merged, each once: 6.179.12.20 is every part's.
+        CoverCase{"MULTILINESTRING ((6435000 5816500, 6435100 5816600), (6434000 5816500, 6434800 5816500), "
+                  "(6435500 5816500, 6435500 5817500))",
+                  "6.179.12.15 6.179.12.19 6.179.12.20"},
+        // A parcel holding the whole sheet 6.179.12.20 and reaching into its eight neighbours.
+        CoverCase{"POLYGON ((6434300 5815900, 6436100 5815900, 6436100 5817100, 6434300 5817100, 6434300 5815900))",
+                  "6.179.12.14 6.179.12.15 6.179.13.11 6.179.12.19 6.179.12.20 6.179.13.16 6.179.12.24 6.179.12.25 "
+                  "6.179.13.21"},
+        // A hole holding the whole sheet 6.179.12.20: the sheet is not the parcel's.
+        CoverCase{"POLYGON ((6432900 5815100, 6437500 5815100, 6437500 5817900, 6432900 5817900, 6432900 5815100), "
+                  "(6434350 5815950, 6436050 5815950, 6436050 5817050, 6434350 5817050, 6434350 5815950))",
+                  "6.179.12.14 6.179.12.15 6.179.13.11 6.179.12.19 6.179.13.16 6.179.12.24 6.179.12.25 6.179.13.21",
+                  "6.179.12.20"},
+        // A hole within one sheet leaves it the parcel's.
+        CoverCase{"POLYGON ((6434300 5815900, 6436100 5815900, 6436100 5817100, 6434300 5817100, 6434300 5815900), "
+                  "(6435000 5816200, 6435500 5816200, 6435500 5816800, 6435000 5816200))",
+                  "6.179.12.14 6.179.12.15 6.179.13.11 6.179.12.19 6.179.12.20 6.179.13.16 6.179.12.24 6.179.12.25 "
+                  "6.179.13.21"},
+        // Along the frame lines west and south of 6.179.12.20, and through its north-east corner: its sheet alone.
+        CoverCase{"POLYGON ((6434400 5816000, 6435000 5816000, 6435000 5816500, 6434400 5816500, 6434400 5816000))",
+                  "6.179.12.20"},
+        CoverCase{"POLYGON ((6435000 5816500, 6436000 5817000, 6435000 5817000, 6435000 5816500))", "6.179.12.20"},
+        // Polygons merged in the index's order, through the zones in each row.
+        CoverCase{"MULTIPOLYGON (((6434300 5816500, 6434500 5816500, 6434500 5816700, 6434300 5816500)), "
+                  "((7434450 5816200, 7434600 5816200, 7434600 5816300, 7434450 5816200)), "
+                  "((7434450 5817200, 7434600 5817200, 7434600 5817300, 7434450 5817200)), "
+                  "((6434450 5816200, 6434600 5816200, 6434600 5816300, 6434450 5816200)))",
+                  "7.179.12.15 6.179.12.19 6.179.12.20 7.179.12.20"},
+        // A point on a frame line: the sheet east of it, as find has it.
+        CoverCase{"POINT (6434400 5816500)", "6.179.12.20"},
+        CoverCase{"POINT Z (6434399.99 5816999.99 12)", "6.179.12.19"},
+        // The failures as the other rows give them: one row, the other fields then the error.
+        CoverCase{"POINT (5816500 6434400)", "ERROR Point outside the sheet index (X and Y swapped? X is the northing)",
+                  "", LineKind::failed},
+        CoverCase{"LINESTRING (6667999 5816500, 7400000 5816500)", "ERROR Part 0, vertex 1 in zone 7, vertex 0 in zone 6",
+                  "", LineKind::failed},
+        CoverCase{"POLYGON ((6434300 5816500, 6434500 5816500, 6434300 5816500))",
+                  "ERROR Part 0 has no area: its exterior encloses none", "", LineKind::failed},
+        CoverCase{"POLYGON ((6434300 5816500, 6434500 5816500, 6434500 5816700, 6434300 5816500), "
+                  "(7434300 5816500, 7434500 5816500, 7434500 5816700, 7434300 5816500))",
+                  "ERROR Part 1, vertex 0 in zone 7, vertex 0 of part 0 in zone 6", "", LineKind::failed},
+        CoverCase{"POLYGON ((6434300 5816500, 6434500 58165OO, 6434300 5816700, 6434300 5816500))",
+                  "ERROR EInOutError: Invalid numeric input at part 0, vertex 1 in field 2", "", LineKind::failed},
+        CoverCase{"POLYGON EMPTY", "ERROR POLYGON EMPTY in field 2: no vertices to answer", "", LineKind::failed},
+        CoverCase{"CIRCULARSTRING (6435000 5816500, 6435100 5816600, 6435200 5816500)",
+                  "ERROR CIRCULARSTRING in field 2: cover takes POINT, LINESTRING, MULTILINESTRING, POLYGON or "
+                  "MULTIPOLYGON",
+                  "", LineKind::failed},
+        CoverCase{"MULTIPOINT ((6435000 5816500))",
+                  "ERROR MULTIPOINT in field 2: cover takes POINT, LINESTRING, MULTILINESTRING, POLYGON or MULTIPOLYGON",
+                  "", LineKind::failed}));
+
+TEST(WktCoverTest, HeaderIsTheOtherColumnsThenSheets) {
+    TextBuffer out;
+    WktAnswerer(RecordFormat{.delimiter = '\t'}, sheets::Scale::s2000, 2, WktRows::sheets, "\n")
+        .answerHeader("id\tWKT\tname", out);
+    EXPECT_EQ(out.view(), "id\tname\tsheets");
 }
 
 }  // namespace
