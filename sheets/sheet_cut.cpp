@@ -482,6 +482,18 @@ PolygonCut cutPolygon(const std::vector<Ring>& rings, Scale scale, int decimals)
             cut.pieces.push_back(std::move(out));
         }
     }
+    // The pieces of valid rings cover the polygon once: their areas, each known
+    // to 2^-70 m², add up to its exact area; rings that cross give frames or
+    // lobes counted twice or against their winding.
+    Exact twiceSum;
+    for (const Exact& twice : twicePieces) twiceSum += twice;
+    const Exact gap = twiceSum - twicePolygon;
+    const Exact tolerance = wide(1).shiftedLeft(kTwiceAreaShift + 1 - 40);  // 2^-40 m²
+    if (compare(gap, tolerance) > 0 || compare(-gap, tolerance) > 0) {
+        cut.failure = PolygonCut::Failure::notSimple;
+        cut.pieces.clear();
+        return cut;
+    }
     const std::vector<PrintedArea> areas = apportionedAreas(twicePieces, cut.area, decimals);
     for (std::size_t i = 0; i < areas.size(); ++i) cut.pieces[i].area = areas[i];
     return cut;

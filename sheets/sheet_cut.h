@@ -31,7 +31,7 @@ struct CutPiece {
 };
 
 struct PolygonCut {
-    enum class Failure { none, outsideIndex, differentZones };
+    enum class Failure { none, outsideIndex, differentZones, notSimple };
     Failure failure = Failure::none;
     std::size_t ring = 0, vertex = 0;  // the first vertex (from 0) outside the index or of another zone
     PrintedArea area;                  // the polygon's printed area, rounded from its exact area
@@ -43,7 +43,9 @@ struct PolygonCut {
 // no piece of zero area, the holes kept. Every vertex lies in the index, all in
 // one zone; a ring of fewer than three distinct vertices, or of no area, is left
 // out (an exterior of no area gives no pieces). The rings are to form a valid
-// polygon (simple rings, the holes inside the exterior and apart).
+// polygon (simple rings, the holes inside the exterior and apart); where the
+// pieces' areas do not add up to the polygon's (a ring that crosses itself or
+// another, a hole outside the exterior), the cut fails as notSimple, no pieces.
 //
 // A piece's vertices are the polygon's own, the frame's corners inside the
 // polygon, and the points where an edge crosses a frame line: the doubles that

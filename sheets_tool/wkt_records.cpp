@@ -441,6 +441,12 @@ private:
 // its part (`firstPart` the polygon's exterior).
 void appendCutFault(const sheets::PolygonCut& cut, std::size_t firstPart, const std::vector<sheets::Ring>& rings,
                     TextBuffer& out) {
+    if (cut.failure == sheets::PolygonCut::Failure::notSimple) {
+        out.append("ERROR Part ");
+        appendNumber(out, firstPart);
+        out.append(": rings that cross themselves or each other, or a hole outside the exterior (fix the geometry)");
+        return;
+    }
     const std::size_t part = firstPart + cut.ring;
     const double x = rings[cut.ring][2 * cut.vertex], y = rings[cut.ring][2 * cut.vertex + 1];
     if (cut.failure == sheets::PolygonCut::Failure::outsideIndex) {

@@ -424,6 +424,17 @@ TEST(SheetCut, Failures) {
     EXPECT_EQ(zones.ring, 1u);
     EXPECT_TRUE(
         sheets::cutPolygon({{kX, kY, kX + 10, kY + 10, kX + 20, kY + 20}}, sheets::Scale::s500, 2).pieces.empty());
+    // Rings whose pieces cannot add up to the polygon (a bow tie about a frame
+    // corner, a hole on a sheet its exterior does not reach) fail without pieces.
+    const std::vector<std::vector<sheets::Ring>> invalid = {
+        {{kX - 50, kY - 100, kX + 50, kY + 100, kX - 50, kY + 100, kX + 40, kY - 100}},
+        {{kX - 10, kY - 10, kX + 10, kY - 10, kX + 10, kY + 10, kX - 10, kY + 10},
+         {kX + 300, kY + 500, kX + 310, kY + 500, kX + 310, kY + 510, kX + 300, kY + 510}}};
+    for (const std::vector<sheets::Ring>& rings : invalid) {
+        const PolygonCut cut = sheets::cutPolygon(rings, sheets::Scale::s500, 2);
+        EXPECT_EQ(cut.failure, PolygonCut::Failure::notSimple);
+        EXPECT_TRUE(cut.pieces.empty());
+    }
 }
 
 TEST(SheetCut, AnEdgeWalkedEitherWayGivesItsPoints) {

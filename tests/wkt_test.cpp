@@ -342,7 +342,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "9;0;7.179.21.16.4.3;2475.00;POLYGON ((7500800.00 5816250.00,7500800.00 5816200.50,7500850 "
                 "5816200.5,7500850.00 5816250.00,7500800.00 5816250.00))\n",
                 LineKind::rows, {.delimiter = ';'}, 2, "1:500"},
-        // Failures: a hole in another zone than its exterior, a hole outside the index, no area.
+        // Failures: a hole in another zone than its exterior, a hole outside the index, no area, a bow tie
+        // across frame lines.
         RowCase{kPieces,
                 "4;POLYGON ((6667000 5816500, 6667900 5816500, 6667900 5816900, 6667000 5816500), "
                 "(7400000 5816600, 7400001 5816600, 7400001 5816601, 7400000 5816600))",
@@ -356,7 +357,12 @@ INSTANTIATE_TEST_SUITE_P(
                 "5;ERROR Part 0 has no area: its exterior encloses none", kFailed},
         RowCase{kPieces, "5;MULTIPOLYGON (((6435000 5816500, 6435100 5816500, 6435100 5816600, 6435000 5816500)), "
                          "((6435000 5816500, 6435100 5816600, 6435000 5816500)))",
-                "5;ERROR Part 1 has no area: its exterior encloses none", kFailed}));
+                "5;ERROR Part 1 has no area: its exterior encloses none", kFailed},
+        RowCase{kPieces, "7;MULTIPOLYGON (((6435000 5816500, 6435100 5816500, 6435100 5816600, 6435000 5816500)), "
+                         "((6434700 5816700, 6434900 5816800, 6434900 5816700, 6434700 5816790, 6434700 5816700)))",
+                "7;ERROR Part 1: rings that cross themselves or each other, or a hole outside the exterior (fix the "
+                "geometry)",
+                kFailed, {.delimiter = ';'}, 2, "1:500"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Find, WktRowsTest,
