@@ -243,7 +243,9 @@ TEST(WktCover, SheetsOfSeededParcelsWithHolesAreTheModels) {
     EXPECT_GT(checked, count / 2);
     // The generator's own check: at full counts some holes hold a whole sheet (a
     // share of the counts may have none; the table of cases has one).
-    if (count >= 300) EXPECT_GT(held, 0) << "no hole held a whole sheet";
+    if (count >= 300) {
+        EXPECT_GT(held, 0) << "no hole held a whole sheet";
+    }
 }
 
 }  // namespace
