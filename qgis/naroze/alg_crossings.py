@@ -21,17 +21,6 @@ def _parts(geometry, z, m):
         return None
 
 
-def _geometry_fault(geometry):
-    if geometry is None or geometry.isNull():
-        return tr("no_geometry")
-    if geometry.isEmpty():
-        return tr("empty_geometry")
-    # A curve type may hold straight lines only (a layer declared MULTICURVE, say): those are walked.
-    if QgsWkbTypes.isCurvedType(geometry.wkbType()) and geometry.constGet().hasCurvedSegments():
-        return tr("curved_geometry")
-    return None
-
-
 def _points_fault(source):
     """Why a layer is refused before the run: a layer of points has no crossings."""
     if source is not None and QgsWkbTypes.geometryType(source.wkbType()) == QgsWkbTypes.PointGeometry:
@@ -106,7 +95,7 @@ class SheetCrossingsAlgorithm(common.NarozeAlgorithm):
         def items():
             for n, feature in enumerate(common.features(source)):
                 geometry = feature.geometry()
-                why = _geometry_fault(geometry)
+                why = common.geometry_fault(geometry)
                 parts = []
                 if why is None:
                     walked = _parts(geometry, z, m)

@@ -4,7 +4,7 @@ the fields and the reports."""
 import os
 
 from qgis.core import (QgsFeatureRequest, QgsField, QgsFields, QgsProcessingAlgorithm, QgsProcessingException,
-                       QgsProcessingFeatureSource, QgsProcessingUtils)
+                       QgsProcessingFeatureSource, QgsProcessingUtils, QgsWkbTypes)
 from qgis.PyQt.QtGui import QIcon
 
 from . import programs, settings
@@ -170,3 +170,15 @@ class NarozeAlgorithm(QgsProcessingAlgorithm):
 
     def icon(self):
         return icon()
+
+
+def geometry_fault(geometry):
+    """Why a feature's geometry cannot be walked, else None."""
+    if geometry is None or geometry.isNull():
+        return tr("no_geometry")
+    if geometry.isEmpty():
+        return tr("empty_geometry")
+    # A curve type may hold straight lines only (a layer declared MULTICURVE, say): those are walked.
+    if QgsWkbTypes.isCurvedType(geometry.wkbType()) and geometry.constGet().hasCurvedSegments():
+        return tr("curved_geometry")
+    return None

@@ -43,7 +43,7 @@ def wkt_records(key, geometry):
     A polygon or a multi-polygon is one MULTIPOLYGON record (part: the polygon's
     number, from 0), a line or multi-line one MULTILINESTRING, a point or
     multi-point one POINT record for each point."""
-    why = _fault(geometry)
+    why = common.geometry_fault(geometry)
     if why is not None:
         return None, why
     kind = geometry.type()
@@ -63,16 +63,6 @@ def wkt_records(key, geometry):
     else:
         text = "MULTILINESTRING (%s)" % ",".join(_ring(vertices) for vertices, _, _ in parts)
     return ["%s\t%s" % (key, text)], None
-
-
-def _fault(geometry):
-    if geometry is None or geometry.isNull():
-        return tr("no_geometry")
-    if geometry.isEmpty():
-        return tr("empty_geometry")
-    if QgsWkbTypes.isCurvedType(geometry.wkbType()) and geometry.constGet().hasCurvedSegments():
-        return tr("curved_geometry")
-    return None
 
 
 def arguments(kind, scale):
