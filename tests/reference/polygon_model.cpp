@@ -66,20 +66,6 @@ mpq_class orientedAreaIn(const QRing& r, bool exterior, const ModelFrame& f) {
     return (a < 0) == exterior ? -inFrame : inFrame;
 }
 
-struct Step {
-    long x, y;
-};
-
-Step stepOf(int denominator) {
-    switch (denominator) {
-        case 10000: return {5000, 8000};
-        case 5000: return {2500, 4000};
-        case 2000: return {1000, 1600};
-        case 1000: return {500, 800};
-        default: return {250, 400};
-    }
-}
-
 int sideOf(const Q& a, const Q& b, const Q& p) {
     const mpq_class c = (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
     return sgn(c);

@@ -28,20 +28,6 @@ mpz_class floorOf(const mpq_class& q) {
 
 mpq_class exact(double d) { return mpq_class(d); }
 
-struct Step {
-    long x, y;
-};
-
-Step stepOf(int denominator) {
-    switch (denominator) {
-    case 10000: return {5000, 8000};
-    case 5000: return {2500, 4000};
-    case 2000: return {1000, 1600};
-    case 1000: return {500, 800};
-    default: return {250, 400};
-    }
-}
-
 int zoneAt(const mpq_class& y) { return static_cast<int>(floorOf(y / 1000000).get_si()); }
 
 // The quarter numbers: 1 north-west, 2 north-east, 3 south-west, 4 south-east.
@@ -103,6 +89,16 @@ struct Lines {
 };
 
 }  // namespace
+
+Step stepOf(int denominator) {
+    switch (denominator) {
+    case 10000: return {5000, 8000};
+    case 5000: return {2500, 4000};
+    case 2000: return {1000, 1600};
+    case 1000: return {500, 800};
+    default: return {250, 400};
+    }
+}
 
 std::string sheetIdAt(double x, double y, int denominator) {
     return idAt(exact(x), exact(y), denominator, zoneAt(exact(y)));

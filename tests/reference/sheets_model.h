@@ -11,6 +11,12 @@ namespace naroze::reference {
 
 // The scale as its denominator: 10000, 5000, 2000, 1000 or 500.
 
+// A sheet's size in metres along X and along Y at the scale.
+struct Step {
+    long x, y;
+};
+Step stepOf(int denominator);
+
 // The id of the sheet that holds the point (a point of the index).
 std::string sheetIdAt(double x, double y, int denominator);
 
