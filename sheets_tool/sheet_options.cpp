@@ -33,20 +33,25 @@ std::string fileHint(const records::RecordOptions& options) {
 }
 
 #if !defined(__EMSCRIPTEN__)
-// --wkt and --pieces: for the records of find, cover and cross --scale, delimited.
-bool wktFits(const SheetOptions& options, bool hasSheet, records::UsageError& error) {
+// --wkt, --wkb and --pieces: for the records of find, cover and cross --scale, delimited.
+bool wktFits(const SheetOptions& options, bool hasSheet, bool bothForms, records::UsageError& error) {
     const bool wkt = options.wktField != 0;
     if (!wkt && !options.pieces) return true;
+    const std::string name = options.wkb ? "--wkb" : "--wkt";
     const bool reads = options.command == Command::find || options.command == Command::coverRecords ||
                        (options.command == Command::crossScale && !hasSheet);
-    if (!reads || (options.pieces && options.command != Command::crossScale)) {
-        error.message = options.pieces ? "--pieces is for cross --scale --wkt N" : "--wkt is for find, cover and cross --scale";
+    if (bothForms) {
+        error.message = "--wkt and --wkb: the geometry is in one field, in one form";
+    } else if (!reads || (options.pieces && options.command != Command::crossScale)) {
+        error.message = options.pieces ? "--pieces is for cross --scale --wkt N" : name + " is for find, cover and cross --scale";
     } else if (!wkt) {
-        error.message = "--pieces needs --wkt N: the pieces are written as WKT";
+        error.message = "--pieces needs --wkt N or --wkb N: the pieces are written as the geometry";
     } else if (options.records.format.delimiter == 0) {
-        error.message = "--wkt needs a delimiter (-d ';' or -d '\\t'; a WKT holds blanks)";
+        error.message = options.wkb ? "--wkb needs a delimiter (-d ';' or -d '\\t')"
+                                    : "--wkt needs a delimiter (-d ';' or -d '\\t'; a WKT holds blanks)";
     } else if (!options.records.format.columns.empty()) {
-        error.message = "--wkt takes the coordinates from the WKT: --columns is not for it";
+        error.message = name + " takes the coordinates from the " + (options.wkb ? "WKB" : "WKT") +
+                        ": --columns is not for it";
     } else {
         return true;
     }
@@ -80,11 +85,12 @@ std::optional<SheetOptions> parseSheetOptions(const std::vector<std::string_view
     struct Given {
         SheetOptions& options;
         bool scale = false, sheet = false;
+        int forms = 0;  // --wkt and --wkb given
     } given{options};
 #if defined(__EMSCRIPTEN__)  // the page is built for size, and takes no --wkt
     constexpr std::size_t kOwnOptions = 3;
 #else
-    constexpr std::size_t kOwnOptions = 5;
+    constexpr std::size_t kOwnOptions = 6;
 #endif
     const std::array<records::ValueOption, kOwnOptions> own = {{
         {"--scale",
@@ -128,7 +134,24 @@ std::optional<SheetOptions> parseSheetOptions(const std::vector<std::string_view
                  e.message = "invalid field '" + std::string(value) + "' for --wkt: a field number, counted from 1";
                  return false;
              }
-             static_cast<Given*>(context)->options.wktField = static_cast<std::size_t>(n);
+             Given& g = *static_cast<Given*>(context);
+             g.options.wktField = static_cast<std::size_t>(n);
+             g.forms |= 1;
+             return true;
+         },
+         &given},
+        {"--wkb",
+         [](void* context, std::string_view value, records::UsageError& e) {
+             int n = 0;
+             const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
+             if (value.empty() || ec != std::errc{} || end != value.data() + value.size() || n <= 0) {
+                 e.message = "invalid field '" + std::string(value) + "' for --wkb: a field number, counted from 1";
+                 return false;
+             }
+             Given& g = *static_cast<Given*>(context);
+             g.options.wktField = static_cast<std::size_t>(n);
+             g.options.wkb = true;
+             g.forms |= 2;
              return true;
          },
          &given},
@@ -157,7 +180,7 @@ std::optional<SheetOptions> parseSheetOptions(const std::vector<std::string_view
         return std::nullopt;
     }
 #if !defined(__EMSCRIPTEN__)
-    if (!wktFits(options, hasSheet, error)) return std::nullopt;
+    if (!wktFits(options, hasSheet, given.forms == 3, error)) return std::nullopt;
     // A WKT record's rows hold its other fields already, a failed one's too.
     if (options.wktField != 0) options.records.format.echo = false;
 #endif
@@ -278,6 +301,9 @@ std::string_view helpText() {
            "                      vertex, sheet_from, sheet_to, x, y, wkt; cover: POINT\n"
            "                      too, one row: the other fields, its sheets' ids\n"
            "                      blank-separated in one field; -d is needed\n"
+           "      --wkb N         as --wkt, field N holding hexadecimal WKB (either byte\n"
+           "                      order, ISO or extended); the rows' geometries are\n"
+           "                      written so, little-endian, in a column wkb\n"
            "      --pieces        cross --scale --wkt: one row a piece instead: the\n"
            "                      other fields, part, sheet, wkt (a LINESTRING)\n"
            "      --columns LIST  the numbers are the fields of LIST, counted from 1:\n"

@@ -19,7 +19,8 @@ struct SheetOptions {
     sheets::Scale scale = sheets::Scale::s10000;
     sheets::Sheet sheet{};  // of cross --sheet
     bool vertexNumbers = false;  // of cross --scale: where each crossing lies along the line
-    std::size_t wktField = 0;    // find and cross --scale: the field (from 1) of a WKT geometry; 0 none
+    std::size_t wktField = 0;    // find and cross --scale: the field (from 1) of a geometry; 0 none
+    bool wkb = false;            // the geometries are hex WKB, not WKT
     bool pieces = false;         // of cross --scale --wkt: a row a piece, not a crossing
 };
 

@@ -160,7 +160,9 @@ int runWktCommand(const SheetOptions& options, records::RecordSystem& system) {
                                                                     : WktRows::crossings;
     return records::runRecords(
         options.records, kProgram,
-        WktAnswerer(options.records.format, options.scale, options.wktField, rows, system.lineEnd()), system);
+        WktAnswerer(options.records.format, options.scale, options.wktField, rows, system.lineEnd(),
+                    options.wkb ? GeometryForm::wkb : GeometryForm::wkt),
+        system);
 }
 
 int runCoverRecords(const SheetOptions& options, records::RecordSystem& system) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "records/fields.h"
+#include "records/wkb.h"
 #include "records/wkt.h"
 #include "sheets/area_rounding.h"
 #include "sheets/sheet_cover.h"
@@ -92,6 +93,40 @@ RecordFormat withDecimalPoint(RecordFormat format) {
     return format;
 }
 
+// The double of a coordinate as the crossing rows write it: what a reader of
+// the written digits gets, so that WKB carries the same points as WKT.
+double asWritten(double value, const RecordFormat& pointFormat) {
+    thread_local TextBuffer digits;
+    digits.clear();
+    records::appendCoordinate(digits, value, pointFormat);
+    double written = value;
+    static_cast<void>(records::readNumberField(digits.view(), false, written));
+    return written;
+}
+
+// A crossing or a frame corner as the geometry's form writes it, the easting first.
+void appendAddedPoint(TextBuffer& out, double x, double y, const RecordFormat& pointFormat, GeometryForm form) {
+    if (form == GeometryForm::wkb) {
+        records::appendWkbVertex(out, asWritten(y, pointFormat), asWritten(x, pointFormat));
+        return;
+    }
+    records::appendCoordinate(out, y, pointFormat);
+    out.append(' ');
+    records::appendCoordinate(out, x, pointFormat);
+}
+
+// One of the record's vertices as the geometry's form writes it: its digits as
+// the record has them, or its doubles.
+void appendOwnVertex(TextBuffer& out, const WktVertex& v, GeometryForm form) {
+    if (form == GeometryForm::wkb) {
+        records::appendWkbVertex(out, v.y, v.x);
+        return;
+    }
+    out.append(v.eastingText);
+    out.append(' ');
+    out.append(v.northingText);
+}
+
 // The rows of one part's walk: a crossing's row once the sheet after it is
 // known; a piece's row once it has its last point, a piece of one point (after
 // a ring's closing crossing) left out. A piece's vertices are written as the
@@ -100,18 +135,19 @@ RecordFormat withDecimalPoint(RecordFormat format) {
 // last crossing through its first vertex to its first crossing.
 class RowWriter final : public sheets::LineVisitor {
 public:
-    RowWriter(const RecordFormat& format, WktRows rows, std::string_view lineEnd,
+    RowWriter(const RecordFormat& format, WktRows rows, GeometryForm form, std::string_view lineEnd,
               const std::vector<std::string_view>& fields, std::size_t wktField, TextBuffer& out, TextBuffer& points)
         : format_(format),
           pointFormat_(withDecimalPoint(format)),
           rows_(rows),
+          form_(form),
           lineEnd_(lineEnd),
           fields_(fields),
           wktField_(wktField),
           out_(out),
           points_(points),
           delimiter_(format.delimiter),
-          quote_(format.delimiter == ',') {}
+          quote_(format.delimiter == ',' && form == GeometryForm::wkt) {}
 
     void startPart(std::size_t part, const WktVertex* vertices, bool ring) {
         part_ = part;
@@ -119,6 +155,7 @@ public:
         ring_ = ring;
         holding_ = ring && rows_ == WktRows::pieces;
         firstPiece_.clear();
+        firstPieceCount_ = 0;
         partStart_ = out_.size();
         current_.reset();
         pending_ = {};
@@ -170,7 +207,7 @@ public:
                 // Its last vertex is its first: the first piece follows from there.
                 nextPoint();
                 points_.append(firstPiece_);
-                ++pointCount_;
+                pointCount_ += firstPieceCount_ - 1;
             } else {
                 addVertex(lastSegment_ + 1);
             }
@@ -184,7 +221,7 @@ public:
             const std::string first = firstPiece_;
             points_.clear();
             points_.append(first);
-            pointCount_ = 2;
+            pointCount_ = firstPieceCount_;
             current_ = firstSheet_;
             endPiece();
             out_.append(later);
@@ -203,13 +240,17 @@ private:
         appendNumber(out_, part_);
         out_.append(delimiter_);
     }
-    void wktStart(std::string_view type) {
+    void geometryStart(std::string_view type, std::uint32_t wkbType) {
+        if (form_ == GeometryForm::wkb) {
+            records::appendWkbStart(out_, wkbType);
+            return;
+        }
         if (quote_) out_.append('"');
         out_.append(type);
         out_.append(" (");
     }
-    void wktEnd() {
-        out_.append(')');
+    void geometryEnd() {
+        if (form_ == GeometryForm::wkt) out_.append(')');
         if (quote_) out_.append('"');
         out_.append(lineEnd_);
     }
@@ -225,24 +266,18 @@ private:
         out_.append(delimiter_);
         records::appendPoint(out_, pending_.x, pending_.y, format_);
         out_.append(delimiter_);
-        wktStart("POINT");
+        geometryStart("POINT", records::kWkbPoint);
         appendCrossing(out_, pending_.x, pending_.y);
-        wktEnd();
+        geometryEnd();
     }
 
-    void appendCrossing(TextBuffer& out, double x, double y) {
-        records::appendCoordinate(out, y, pointFormat_);
-        out.append(' ');
-        records::appendCoordinate(out, x, pointFormat_);
-    }
+    void appendCrossing(TextBuffer& out, double x, double y) { appendAddedPoint(out, x, y, pointFormat_, form_); }
     void nextPoint() {
-        if (pointCount_++ != 0) points_.append(',');
+        if (pointCount_++ != 0 && form_ == GeometryForm::wkt) points_.append(',');
     }
     void addVertex(std::size_t k) {
         nextPoint();
-        points_.append(vertices_[k].eastingText);
-        points_.append(' ');
-        points_.append(vertices_[k].northingText);
+        appendOwnVertex(points_, vertices_[k], form_);
     }
     void flushVertex() {
         if (pendingVertex_) addVertex(*pendingVertex_);
@@ -260,14 +295,16 @@ private:
         if (holding_ && pointCount_ >= 2 && current_) {
             holding_ = false;
             firstPiece_.assign(points_.view());
+            firstPieceCount_ = pointCount_;
             firstSheet_ = *current_;
         } else if (pointCount_ >= 2 && current_) {
             rowStart();
             appendSheetId(out_, *current_);
             out_.append(delimiter_);
-            wktStart("LINESTRING");
+            geometryStart("LINESTRING", records::kWkbLineString);
+            if (form_ == GeometryForm::wkb) records::appendWkbWord(out_, static_cast<std::uint32_t>(pointCount_));
             out_.append(points_.view());
-            wktEnd();
+            geometryEnd();
         }
         points_.clear();
         pointCount_ = 0;
@@ -276,6 +313,7 @@ private:
     const RecordFormat& format_;
     RecordFormat pointFormat_;
     WktRows rows_;
+    GeometryForm form_;
     std::string_view lineEnd_;
     const std::vector<std::string_view>& fields_;
     std::size_t wktField_;
@@ -291,6 +329,7 @@ private:
     bool started_ = false, ringClosed_ = false;
     bool ring_ = false, holding_ = false;  // holding: the ring's first piece not yet ended
     std::string firstPiece_;
+    std::size_t firstPieceCount_ = 0;
     std::optional<sheets::Sheet> firstSheet_;
     std::size_t partStart_ = 0;
     std::optional<std::size_t> pendingVertex_;
@@ -341,6 +380,10 @@ std::optional<int> walkablePart(const WktVertex* v, std::size_t count, std::size
     return zone;
 }
 
+bool readGeometry(std::string_view text, GeometryForm form, WktGeometry& geometry, std::string& error) {
+    return form == GeometryForm::wkb ? records::readWkb(text, geometry, error) : records::readWkt(text, geometry, error);
+}
+
 bool isPolygonal(WktBase base) { return base == WktBase::polygon || base == WktBase::multiPolygon; }
 
 void appendZoneFault(TextBuffer& out, std::size_t part, std::size_t vertex, int zone, std::size_t exterior,
@@ -375,10 +418,11 @@ bool polygonFault(const std::vector<int>& zones, std::size_t first, std::size_t 
 // write them. False with the fault appended when the polygon has no area.
 class PolygonPieceWriter {
 public:
-    PolygonPieceWriter(const RecordFormat& format, std::string_view lineEnd,
+    PolygonPieceWriter(const RecordFormat& format, GeometryForm form, std::string_view lineEnd,
                        const std::vector<std::string_view>& fields, std::size_t wktField, TextBuffer& out)
         : format_(format),
           pointFormat_(withDecimalPoint(format)),
+          form_(form),
           lineEnd_(lineEnd),
           fields_(fields),
           wktField_(wktField),
@@ -396,6 +440,10 @@ public:
             if (format_.decimalComma) std::replace(area.begin(), area.end(), '.', ',');
             out_.append(area);
             out_.append(delimiter);
+            if (form_ == GeometryForm::wkb) {
+                appendWkb(piece, vertices);
+                continue;
+            }
             if (delimiter == ',') out_.append('"');
             out_.append("POLYGON (");
             for (std::size_t r = 0; r < piece.rings.size(); ++r) {
@@ -419,18 +467,29 @@ public:
 private:
     void appendPoint(double x, double y, std::size_t number, const WktVertex* vertices) {
         if (number != sheets::kAddedPoint) {
-            out_.append(vertices[number].eastingText);
-            out_.append(' ');
-            out_.append(vertices[number].northingText);
-            return;
+            appendOwnVertex(out_, vertices[number], form_);
+        } else {
+            appendAddedPoint(out_, x, y, pointFormat_, form_);
         }
-        records::appendCoordinate(out_, y, pointFormat_);
-        out_.append(' ');
-        records::appendCoordinate(out_, x, pointFormat_);
+    }
+    void appendWkb(const sheets::CutPiece& piece, const WktVertex* vertices) {
+        records::appendWkbStart(out_, records::kWkbPolygon);
+        records::appendWkbWord(out_, static_cast<std::uint32_t>(piece.rings.size()));
+        for (std::size_t r = 0; r < piece.rings.size(); ++r) {
+            const sheets::Ring& ring = piece.rings[r];
+            const std::vector<std::size_t>& numbers = piece.vertices[r];
+            records::appendWkbWord(out_, static_cast<std::uint32_t>(numbers.size() + 1));
+            for (std::size_t k = 0; k <= numbers.size(); ++k) {
+                const std::size_t at = k % numbers.size();  // the first point again at the end
+                appendPoint(ring[2 * at], ring[2 * at + 1], numbers[at], vertices);
+            }
+        }
+        out_.append(lineEnd_);
     }
 
     const RecordFormat& format_;
     RecordFormat pointFormat_;
+    GeometryForm form_;
     std::string_view lineEnd_;
     const std::vector<std::string_view>& fields_;
     std::size_t wktField_;
@@ -532,12 +591,12 @@ LineKind WktAnswerer::answerLine(std::string_view line, TextBuffer& out) const {
         faults.append(": the record has ");
         appendNumber(faults, fields.size());
         faults.append(fields.size() == 1 ? " field" : " fields");
-    } else if (!records::readWkt(records::unquoted(fields[wkt]), geometry, error)) {
+    } else if (!readGeometry(records::unquoted(fields[wkt]), form_, geometry, error)) {
         faults.append("ERROR ");
         faults.append(error);
         faults.append(" in field ");
         appendNumber(faults, field_);
-        if (delimiter == ',') faults.append(" (a WKT holds commas: in quotes, or with -d ';')");
+        if (delimiter == ',' && form_ == GeometryForm::wkt) faults.append(" (a WKT holds commas: in quotes, or with -d ';')");
     } else if (!geometryFault(geometry, rows_, wkt, faults)) {
         zones.clear();
         std::size_t begin = 0;
@@ -568,7 +627,7 @@ LineKind WktAnswerer::answerLine(std::string_view line, TextBuffer& out) const {
     }
     if (rows_ == WktRows::sheets) return coverSheets(geometry, zones, fields, out);
     if (rows_ == WktRows::pieces && isPolygonal(geometry.base)) return cutPolygons(geometry, fields, out);
-    RowWriter writer(format_, rows_, lineEnd_, fields, wkt, out, points);
+    RowWriter writer(format_, rows_, form_, lineEnd_, fields, wkt, out, points);
     std::size_t begin = 0;
     for (std::size_t part = 0; part < geometry.partEnds.size(); ++part) {
         const std::size_t end = geometry.partEnds[part];
@@ -647,7 +706,7 @@ LineKind WktAnswerer::cutPolygons(const WktGeometry& geometry, const std::vector
     thread_local TextBuffer fault;
     const std::size_t wkt = field_ - 1;
     const std::size_t start = out.size();
-    PolygonPieceWriter writer(format_, lineEnd_, fields, wkt, out);
+    PolygonPieceWriter writer(format_, form_, lineEnd_, fields, wkt, out);
     std::size_t firstPart = 0;
     for (std::size_t p = 0; p < geometry.polygonEnds.size(); ++p) {
         const std::size_t endPart = geometry.polygonEnds[p];
@@ -677,7 +736,7 @@ void WktAnswerer::answerHeaderOf(std::string_view line, std::string_view firstRe
         WktGeometry geometry;
         std::string error;
         if (fields.size() >= field_) {
-            static_cast<void>(records::readWkt(records::unquoted(fields[field_ - 1]), geometry, error));
+            static_cast<void>(readGeometry(records::unquoted(fields[field_ - 1]), form_, geometry, error));
             polygons = isPolygonal(geometry.base);
         }
     }
@@ -686,10 +745,14 @@ void WktAnswerer::answerHeaderOf(std::string_view line, std::string_view firstRe
     appendOtherFields(out, names, field_ - 1, format_.delimiter);
     const std::string_view columns = rows_ == WktRows::sheet       ? "sheet"
                                      : rows_ == WktRows::sheets    ? "sheets"
-                                     : rows_ == WktRows::crossings ? "part vertex sheet_from sheet_to x y wkt"
-                                     : polygons                    ? "part sheet area wkt"
-                                                                   : "part sheet wkt";
+                                     : rows_ == WktRows::crossings ? "part vertex sheet_from sheet_to x y"
+                                     : polygons                    ? "part sheet area"
+                                                                   : "part sheet";
     for (const char c : columns) out.append(c == ' ' ? format_.delimiter : c);
+    if (rows_ == WktRows::crossings || rows_ == WktRows::pieces) {
+        out.append(format_.delimiter);
+        out.append(form_ == GeometryForm::wkb ? "wkb" : "wkt");
+    }
 }
 
 }  // namespace naroze::sheets_tool

@@ -18,12 +18,18 @@ enum class WktRows {
     sheets,     // cover: one row, the ids of every sheet the geometry lies on
 };
 
-// Records whose field `field` (from 1) holds a WKT geometry in GIS order, the
-// easting first, answered with rows that begin with the record's other fields:
-// find's one row, the other fields and the sheet; cross's rows, the other fields
-// then part, vertex (as --vertex-numbers marks it), sheet_from, sheet_to, x, y
-// and the crossing as a WKT POINT, or the other fields then part, sheet and the
-// piece as a WKT LINESTRING; or cover's one row, the other fields and the ids of
+// How the geometries are written, in the records and in the rows: WKT, or WKB
+// in hexadecimal digits.
+enum class GeometryForm { wkt, wkb };
+
+// Records whose field `field` (from 1) holds a geometry in `form`, in GIS order,
+// the easting first, answered with rows that begin with the record's other
+// fields: find's one row, the other fields and the sheet; cross's rows, the other
+// fields then part, vertex (as --vertex-numbers marks it), sheet_from, sheet_to,
+// x, y and the crossing as a POINT, or the other fields then part, sheet (and a
+// polygon's area) and the piece as a LINESTRING or POLYGON, in `form` (in WKB
+// the points whose digits the rows write are the doubles of those digits); or
+// cover's one row, the other fields and the ids of
 // the geometry's sheets in the index's order, blank-separated, in one field (a
 // POINT's find sheet, a line's sheets that cross names, a polygon's every sheet
 // it has area on, from its cut). A failed record is one row: its other fields and
@@ -31,8 +37,8 @@ enum class WktRows {
 class WktAnswerer final : public records::LineAnswerer {
 public:
     WktAnswerer(const records::RecordFormat& format, sheets::Scale scale, std::size_t field, WktRows rows,
-                std::string_view lineEnd)
-        : format_(format), scale_(scale), field_(field), rows_(rows), lineEnd_(lineEnd) {}
+                std::string_view lineEnd, GeometryForm form = GeometryForm::wkt)
+        : format_(format), scale_(scale), field_(field), rows_(rows), form_(form), lineEnd_(lineEnd) {}
     records::LineKind answerLine(std::string_view line, records::TextBuffer& out) const override;
     void answerHeader(std::string_view line, records::TextBuffer& out) const override;
     // With --pieces, a first record of a POLYGON or MULTIPOLYGON gives the pieces' area column.
@@ -48,6 +54,7 @@ private:
     sheets::Scale scale_;
     std::size_t field_;
     WktRows rows_;
+    GeometryForm form_;
     std::string_view lineEnd_;
 };
 

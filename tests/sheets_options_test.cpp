@@ -54,6 +54,10 @@ TEST(SheetOptions, CommandsAndTheirOptions) {
     ASSERT_TRUE(o) << message;
     EXPECT_EQ(o->wktField, 3u);
     EXPECT_TRUE(o->pieces);
+    o = parse({"cover", "--scale", "2000", "-d", ";", "--wkb", "2"}, message);
+    ASSERT_TRUE(o) << message;
+    EXPECT_EQ(o->wktField, 2u);
+    EXPECT_TRUE(o->wkb);
     o = parse({"find", "--scale", "2000", "-d", ";", "--wkt=1"}, message);
     ASSERT_TRUE(o) << message;
     EXPECT_EQ(o->wktField, 1u);
@@ -124,7 +128,15 @@ TEST(SheetOptions, UsageErrorsSayWhatIsWrong) {
         {{"find", "--scale", "500", "--bogus"}, "unknown option '--bogus'"},
         // A WKT field: for the records of find, cover and cross --scale, delimited, its coordinates its own.
         {{"cross", "--scale", "500", "--wkt", "1"}, "--wkt needs a delimiter (-d ';' or -d '\\t'; a WKT holds blanks)"},
-        {{"cross", "--scale", "500", "-d", ";", "--pieces"}, "--pieces needs --wkt N: the pieces are written as WKT"},
+        {{"cross", "--scale", "500", "-d", ";", "--pieces"},
+         "--pieces needs --wkt N or --wkb N: the pieces are written as the geometry"},
+        {{"cross", "--scale", "500", "--wkb", "1"}, "--wkb needs a delimiter (-d ';' or -d '\\t')"},
+        {{"cross", "--scale", "500", "-d", ";", "--wkt", "1", "--wkb", "1"},
+         "--wkt and --wkb: the geometry is in one field, in one form"},
+        {{"cross", "--sheet", "6.179.12", "-d", ";", "--wkb", "1"}, "--wkb is for find, cover and cross --scale"},
+        {{"cross", "--scale", "500", "-d", ";", "--wkb", "2", "--columns", "3,4"},
+         "--wkb takes the coordinates from the WKB: --columns is not for it"},
+        {{"cross", "--scale", "500", "-d", ";", "--wkb", "x"}, "invalid field 'x' for --wkb: a field number, counted from 1"},
         {{"find", "--scale", "500", "-d", ";", "--wkt", "1", "--pieces"}, "--pieces is for cross --scale --wkt N"},
         {{"cross", "--sheet", "6.179.12", "-d", ";", "--wkt", "1"}, "--wkt is for find, cover and cross --scale"},
         {{"frame", "--wkt", "1", "6.179.12"}, "--wkt is for find, cover and cross --scale"},
