@@ -1,6 +1,7 @@
 #include "sheets_tool/wkt_records.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -93,14 +94,16 @@ RecordFormat withDecimalPoint(RecordFormat format) {
     return format;
 }
 
-// The double of a coordinate as the crossing rows write it: what a reader of
-// the written digits gets, so that WKB carries the same points as WKT.
+// The double of a coordinate as the crossing rows write it: the double nearest
+// to the written digits, as a GIS reader of the WKT (and the plugin) takes them,
+// so that WKB carries the same points as WKT.
 double asWritten(double value, const RecordFormat& pointFormat) {
     thread_local TextBuffer digits;
     digits.clear();
     records::appendCoordinate(digits, value, pointFormat);
     double written = value;
-    static_cast<void>(records::readNumberField(digits.view(), false, written));
+    const std::string_view text = digits.view();
+    static_cast<void>(std::from_chars(text.data(), text.data() + text.size(), written));
     return written;
 }
 

@@ -7,6 +7,7 @@
 #include "records/record_format.h"
 #include "records/wkt.h"
 #include "sheets/sheet_index.h"
+#include "sheets_tool/sheet_records.h"
 
 namespace naroze::sheets_tool {
 
@@ -43,6 +44,10 @@ public:
     void answerHeader(std::string_view line, records::TextBuffer& out) const override;
     // With --pieces, a first record of a POLYGON or MULTIPOLYGON gives the pieces' area column.
     void answerHeaderOf(std::string_view line, std::string_view firstRecord, records::TextBuffer& out) const override;
+    // A line's or a polygon's record may be as long as cross --scale's (a river, a commune's boundary).
+    std::size_t maxLineLength() const override {
+        return rows_ == WktRows::sheet ? records::kMaxLineLength : kMaxLineRecordLength;
+    }
 
 private:
     records::LineKind coverSheets(const records::WktGeometry& geometry, const std::vector<int>& zones,

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "fake_batch_system.h"
+#include "records/record_stream.h"
 #include "records/wkb.h"
 #include "sheets_tool/wkt_records.h"
 
@@ -465,6 +467,47 @@ TEST(WkbRows, NameTheColumnWkbAndTheFaultsAsWktDoes) {
         EXPECT_EQ(WktAnswerer(format, scale, 1, WktRows::pieces, "\n", GeometryForm::wkb).answerLine(line, out),
                   LineKind::failed);
         EXPECT_EQ(out.view(), expected);
+    }
+}
+
+// A commune's boundary of 40,000 vertices is a record of over 1 MiB in either
+// form: it is cut as a parcel is, not refused as too long.
+TEST(WkbRows, AGeometryOfManyVerticesIsAnswered) {
+    std::vector<std::string> ring;
+    constexpr int kVertices = 40000;
+    for (int k = 0; k <= kVertices; ++k) {
+        const double a = 2 * 3.141592653589793 * (k % kVertices) / kVertices;
+        char text[80];
+        std::snprintf(text, sizeof text, "%.17g %.17g", 6420000 + 700 * std::cos(a), 5810000 + 700 * std::sin(a));
+        ring.emplace_back(text);
+    }
+    const Shape commune{"POLYGON", {{ring}}};
+    RecordFormat format = {.delimiter = '\t'};
+    const sheets::Scale scale = *sheets::scaleFrom("1:1000");
+    std::vector<std::string> answers;
+    for (const GeometryForm form : {GeometryForm::wkt, GeometryForm::wkb}) {
+        const std::string record = "c\t" + (form == GeometryForm::wkt ? wktOf(commune) : wkbOf(commune)) + "\n";
+        ASSERT_GT(record.size(), records::kMaxLineLength);
+        testing_support::FakeBatchSystem system;
+        system.files["-"] = record;
+        records::RecordOptions options;
+        options.format = format;
+        EXPECT_EQ(records::runRecords(options, "p", WktAnswerer(format, scale, 2, WktRows::pieces, "\n", form), system),
+                  0)
+            << system.errors;
+        answers.push_back(system.output);
+    }
+    const std::vector<std::string> wkt = fieldsOf(answers[0], '\n'), wkb = fieldsOf(answers[1], '\n');
+    ASSERT_GE(wkt.size(), 5u);  // four sheets about their node at least, and the end of the last row
+    ASSERT_EQ(wkb.size(), wkt.size());
+    for (std::size_t r = 0; r + 1 < wkt.size(); ++r) {
+        std::vector<std::string> a = fieldsOf(wkt[r], '\t'), b = fieldsOf(wkb[r], '\t');
+        ASSERT_EQ(a.size(), 5u);
+        std::string failure;
+        EXPECT_EQ(decodedWkb(b.back(), failure), decodedWkt(a.back()));
+        a.pop_back();
+        b.pop_back();
+        EXPECT_EQ(a, b);
     }
 }
 
