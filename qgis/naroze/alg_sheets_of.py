@@ -23,7 +23,7 @@ def _run(source, kind, scale, answered, feedback):
 
     def items():
         for n, feature in enumerate(common.features(source)):
-            records, why = pieces.wkt_records(n, feature.geometry())
+            records, why = pieces.wkb_records(n, feature.geometry())
             yield records or [], (str(n), (feature, why))
             if n % 100 == 0:
                 feedback.setProgress(100.0 * n / total)
@@ -138,8 +138,8 @@ class CutPolygonsAlgorithm(common.NarozeAlgorithm):
                     failed.append(feature.id())
                     out.add(attributes + [feature.id(), None, None, None, why])
                     return
-                for part, sheet, area, wkt in values:
-                    out.add(attributes + [feature.id(), int(part), sheet, area, None], pieces.polygon(wkt))
+                for part, sheet, area, geometry in values:
+                    out.add(attributes + [feature.id(), int(part), sheet, area, None], pieces.polygon(geometry))
 
             if not _run(source, QgsWkbTypes.PolygonGeometry, scale, answered, feedback):
                 outputs.discard(feedback)

@@ -1,13 +1,13 @@
-"""A layer's features through naroze-sheets as WKT records: polygons cut into
-their pieces on the sheets, lines into theirs (cross --scale --wkt --pieces),
-points given their sheet (find --scale --wkt); and the sheets' frames.
+"""A layer's features through naroze-sheets as WKB records: polygons cut into
+their pieces on the sheets, lines into theirs (cross --scale --wkb --pieces),
+points given their sheet (find --scale --wkb); and the sheets' frames.
 
-Each feature's records are `KEY<tab>WKT`, KEY its number in the run, so that
-its rows, however many, are known by their first field. The WKT has the
-vertices' doubles in 17 digits, the easting first, as GIS layers write it."""
+Each feature's records are `KEY<tab>WKB`, KEY its number in the run, so that
+its rows, however many, are known by their first field. The WKB, in
+hexadecimal digits, carries the layer's doubles as they are, and the rows'
+pieces come back so: no vertex is written as digits and read again."""
 
 import math
-import re
 import struct
 import sys
 from array import array
@@ -18,12 +18,16 @@ from qgis.core import QgsGeometry, QgsRectangle, QgsWkbTypes
 from . import common, programs, walk, wkb
 from .texts import tr, wkt_error
 
-_N = walk.number_text  # _ring writes the same 17 digits a pair at a time
-_RINGS = re.compile(r"\)\s*,\s*\(")
+# The layer's own WKB goes as it is where the program reads its type.
+_READ = {QgsWkbTypes.LineString, QgsWkbTypes.MultiLineString, QgsWkbTypes.Polygon, QgsWkbTypes.MultiPolygon}
 
 
 def _ring(vertices):
-    return "(%s)" % (",".join(["%.17g %.17g"] * len(vertices)) % tuple(v for x, y in vertices for v in (y, x)))
+    """A ring's or a line's WKB points, little-endian: its count, then each vertex the easting first."""
+    values = array("d", [v for x, y in vertices for v in (y, x)])
+    if sys.byteorder != "little":
+        values.byteswap()
+    return struct.pack("<I", len(vertices)) + values.tobytes()
 
 
 def _polygons(geometry, parts):
@@ -38,39 +42,50 @@ def _polygons(geometry, parts):
     return grouped
 
 
-def wkt_records(key, geometry):
+def wkb_records(key, geometry):
     """The records of a feature's geometry, or (None, why) where it cannot be sent.
-    A polygon or a multi-polygon is one MULTIPOLYGON record (part: the polygon's
-    number, from 0), a line or multi-line one MULTILINESTRING, a point or
-    multi-point one POINT record for each point."""
+    A polygon or a multi-polygon is one record (part: the polygon's number, from
+    0), a line or multi-line one, a point or multi-point one POINT record for each
+    point. A curve type without arcs goes as the polygons or lines it is."""
     why = common.geometry_fault(geometry)
     if why is not None:
         return None, why
     kind = geometry.type()
     if kind == QgsWkbTypes.PointGeometry:
-        return ["%s\tPOINT (%s %s)" % (key, _N(p.x()), _N(p.y())) for p in geometry.vertices()], None
-    try:
-        parts = wkb.lines(bytes(geometry.asWkb()))
-    except ValueError:
-        return None, tr("not_lines")
-    for part, (vertices, _, _) in enumerate(parts):
-        fault = walk.check_part(vertices, part)
-        if fault is not None:
-            return None, tr(fault[0]).format(**fault[1])
-    if kind == QgsWkbTypes.PolygonGeometry:
-        text = "MULTIPOLYGON (%s)" % ",".join("(%s)" % ",".join(_ring(ring) for ring in polygon)
-                                              for polygon in _polygons(geometry, parts))
-    else:
-        text = "MULTILINESTRING (%s)" % ",".join(_ring(vertices) for vertices, _, _ in parts)
-    return ["%s\t%s" % (key, text)], None
+        return ["%s\t%s" % (key, struct.pack("<BIdd", 1, 1, p.x(), p.y()).hex()) for p in geometry.vertices()], None
+    data = bytes(geometry.asWkb())
+    if QgsWkbTypes.flatType(geometry.wkbType()) not in _READ:
+        # The program checks the parts of the types it reads as these checks do, in the same words.
+        try:
+            parts = wkb.lines(data)
+        except ValueError:
+            return None, tr("not_lines")
+        for part, (vertices, _, _) in enumerate(parts):
+            fault = walk.check_part(vertices, part, limit=False)
+            if fault is not None:
+                return None, tr(fault[0]).format(**fault[1])
+        if kind == QgsWkbTypes.PolygonGeometry:
+            polygons = _polygons(geometry, parts)
+            data = struct.pack("<BII", 1, 6, len(polygons)) + b"".join(
+                struct.pack("<BII", 1, 3, len(rings)) + b"".join(_ring(ring) for ring in rings) for rings in polygons)
+        else:
+            data = struct.pack("<BII", 1, 5, len(parts)) + b"".join(
+                struct.pack("<BI", 1, 2) + _ring(vertices) for vertices, _, _ in parts)
+    record = "%s\t%s" % (key, data.hex())
+    if len(record) > walk.RECORD_LIMIT:  # never sent to be refused
+        parts = wkb.lines(data)
+        longest = max(range(len(parts)), key=lambda part: len(parts[part].vertices))
+        return None, tr("long_part").format(part=longest, vertices=len(parts[longest].vertices),
+                                            limit=walk.RECORD_LIMIT)
+    return [record], None
 
 
 def arguments(kind, scale):
     """The command for a layer of the geometry kind: its rows are `KEY part sheet
-    [area] wkt` for lines and polygons, `KEY sheet` for points."""
+    [area] wkb` for lines and polygons, `KEY sheet` for points."""
     if kind == QgsWkbTypes.PointGeometry:
-        return ["find", "--scale", scale, "--wkt", "2", "-d", "\t"]
-    return ["cross", "--scale", scale, "--wkt", "2", "-d", "\t", "--pieces"]
+        return ["find", "--scale", scale, "--wkb", "2", "-d", "\t"]
+    return ["cross", "--scale", scale, "--wkb", "2", "-d", "\t", "--pieces"]
 
 
 def read_rows(rows, zone):
@@ -89,32 +104,18 @@ def read_rows(rows, zone):
     return fields, None
 
 
-def _rings(wkt):
-    """The rings (or the line) of a POLYGON or LINESTRING row of the program, each
-    an array of its numbers as written, the easting first: QGIS's own order."""
-    body = wkt[wkt.index("(") + 1:wkt.rindex(")")].strip()
-    if body.startswith("("):
-        body = body[1:-1]
-    return [array("d", map(float, ring.replace(",", " ").split())) for ring in _RINGS.split(body)]
-
-
-def polygon(wkt):
-    """A POLYGON row's geometry, built from its WKB: QgsGeometry.fromWkt takes
-    several times longer than the rest of a piece's work."""
-    rings = _rings(wkt)
-    data = [struct.pack("<BII", 1, 3, len(rings))]
-    for ring in rings:
-        if sys.byteorder != "little":
-            ring.byteswap()
-        data += [struct.pack("<I", len(ring) // 2), ring.tobytes()]
+def polygon(hex_wkb):
+    """A POLYGON row's geometry, from its WKB."""
     geometry = QgsGeometry()
-    geometry.fromWkb(b"".join(data))
+    geometry.fromWkb(bytes.fromhex(hex_wkb))
     return geometry
 
 
-def line_length(wkt):
+def line_length(hex_wkb):
     """The length of a LINESTRING row, in plain double arithmetic."""
-    values = _rings(wkt)[0]
+    values = array("d", bytes.fromhex(hex_wkb)[9:])  # after its byte order, type and count
+    if sys.byteorder != "little":
+        values.byteswap()
     return sum(math.hypot(values[k + 2] - values[k], values[k + 3] - values[k + 1])
                for k in range(0, len(values) - 2, 2))
 

@@ -373,9 +373,23 @@ def part_error(part, answer):
     return tr("part_failed").format(part=part, why=program_error(answer))
 
 
+# The faults of a part that the program names as the plugin's own checks do.
+_PART_FAULTS = (
+    (r"ERROR Part (\d+) has one vertex: a line needs two", "short_part"),
+    (r"ERROR Part (\d+) has no length: all its vertices are one point", "no_length"),
+    (r"ERROR invalid WKB: an ordinate that is not a finite number at part (\d+), vertex \d+ in field \d+",
+     "not_finite"),
+)
+
+
 def wkt_error(answer):
-    """The ERROR row of naroze-sheets --wkt in the plugin's words where it knows
-    them (a part's vertex outside the index), else the program's own."""
+    """The ERROR row of naroze-sheets --wkt or --wkb in the plugin's words where
+    it knows them (a part's vertex outside the index, a part it cannot walk),
+    else the program's own."""
+    for pattern, key in _PART_FAULTS:
+        fault = re.fullmatch(pattern, answer)
+        if fault:
+            return tr(key).format(part=int(fault.group(1)))
     vertex = re.fullmatch(r"ERROR Part (\d+), v(ertex \d+ .*)", answer)
     if vertex:
         return part_error(int(vertex.group(1)), "ERROR V" + vertex.group(2))

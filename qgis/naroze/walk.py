@@ -35,8 +35,9 @@ def part_record(vertices):
     return " ".join([_NUMBER] * (2 * len(vertices))) % tuple(v for vertex in vertices for v in vertex)
 
 
-def check_part(vertices, part):
-    """None, or why the part cannot be walked (a key of the texts and its values)."""
+def check_part(vertices, part, limit=True):
+    """None, or why the part cannot be walked (a key of the texts and its values);
+    with `limit`, a part too long for a record of its vertices' digits too."""
     if len(vertices) < 2:
         return "short_part", {"part": part}
     # A sum of finite numbers is finite unless it overflows: only then each is looked at.
@@ -46,7 +47,7 @@ def check_part(vertices, part):
     if vertices.count(vertices[0]) == len(vertices):
         return "no_length", {"part": part}
     # The record is measured only where it might be too long: it is never sent to be refused.
-    if len(vertices) * _MOST_PER_VERTEX > RECORD_LIMIT and len(part_record(vertices)) > RECORD_LIMIT:
+    if limit and len(vertices) * _MOST_PER_VERTEX > RECORD_LIMIT and len(part_record(vertices)) > RECORD_LIMIT:
         return "long_part", {"part": part, "vertices": len(vertices), "limit": RECORD_LIMIT}
     return None
 
