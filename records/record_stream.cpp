@@ -25,8 +25,10 @@ constexpr std::size_t kReadBlock = std::size_t{256} << 10;
 constexpr std::size_t kOutputBlock = std::size_t{1} << 20;
 constexpr std::size_t kErrorBlock = std::size_t{64} << 10;
 #if NAROZE_RECORD_THREADS
-// Below this many lines a second thread costs more than it saves.
+// Below this many lines, or this many bytes of long records (a polygon's, a
+// line's), a second thread costs more than it saves.
 constexpr std::size_t kLinesWorthSharing = 2048;
+constexpr std::size_t kBytesWorthSharing = std::size_t{64} << 10;
 #endif
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
@@ -299,7 +301,9 @@ private:
         Answers& shared = shared_;
         shared.clear();
 #if NAROZE_RECORD_THREADS
-        const std::size_t half = shareWork() && count >= kLinesWorthSharing ? count / 2 : count;
+        const std::size_t bytes = count == 0 ? 0 : static_cast<std::size_t>(rest[count - 1].end() - rest[0].begin());
+        const bool worth = count >= kLinesWorthSharing || (count >= 2 && bytes >= kBytesWorthSharing);
+        const std::size_t half = shareWork() && worth ? count / 2 : count;
         std::exception_ptr sharedFailure;
         std::thread helper;
         if (half < count) {

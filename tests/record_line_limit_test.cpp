@@ -92,5 +92,40 @@ TEST(RecordLineLimit, TheCommonLimitHoldsWhereTheProgramHasNoOtherOne) {
     EXPECT_EQ(system.output, "ERROR Line too long: over 1048576 bytes\n" + answerTo("short") + "\n");
 }
 
+// Answers a line with its digest, failing the lines that begin with 'F'.
+class FailingDigestAnswerer final : public DigestAnswerer {
+public:
+    LineKind answerLine(std::string_view line, TextBuffer& out) const override {
+        if (!line.starts_with('F')) return DigestAnswerer::answerLine(line, out);
+        out.append("ERROR F ");
+        appendDecimal(out, digest(line));
+        return LineKind::failed;
+    }
+};
+
+// Runs of a few long records (polygons of many vertices) are shared with a
+// second thread as runs of many short ones are: the answers and the failures'
+// line numbers are those of one line at a time, however the input arrives.
+TEST(RecordLineLimit, RunsOfLongRecordsGiveTheAnswersOfOneLineAtATime) {
+    std::string input, expectedOutput, expectedErrors;
+    for (std::size_t i = 1; i <= 700; ++i) {
+        std::string line = patterned(700 + 37 * (i % 50), i);
+        if (i % 9 == 0) line[0] = 'F';
+        input += line + (i % 4 == 0 ? "\r\n" : "\n");
+        TextBuffer answer;
+        FailingDigestAnswerer().answerLine(line, answer);
+        expectedOutput += std::string(answer.view()) + "\n";
+        if (line.starts_with('F')) expectedErrors += "p: (standard input):" + std::to_string(i) + ": " + std::string(answer.view()) + "\n";
+    }
+    for (const std::size_t piece : {std::size_t{1} << 20, std::size_t{1} << 16, std::size_t{4093}}) {
+        FakeBatchSystem system;
+        system.piece = piece;
+        system.files["-"] = input;
+        EXPECT_EQ(runRecords(RecordOptions{}, "p", FailingDigestAnswerer(), system), 1) << piece;
+        EXPECT_EQ(system.output, expectedOutput) << piece;
+        EXPECT_EQ(system.errors, expectedErrors) << piece;
+    }
+}
+
 }  // namespace
 }  // namespace naroze::records
