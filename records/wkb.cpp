@@ -21,10 +21,10 @@ constexpr std::uint32_t kZFlag = 0x80000000u, kMFlag = 0x40000000u, kSridFlag = 
 constexpr std::array<unsigned char, 256> kDigitValues = [] {
     std::array<unsigned char, 256> values{};
     for (unsigned char& v : values) v = 16;
-    for (int c = 0; c < 10; ++c) values[static_cast<std::size_t>('0' + c)] = static_cast<unsigned char>(c);
-    for (int c = 0; c < 6; ++c) {
-        values[static_cast<std::size_t>('a' + c)] = static_cast<unsigned char>(10 + c);
-        values[static_cast<std::size_t>('A' + c)] = static_cast<unsigned char>(10 + c);
+    for (std::size_t c = 0; c < 10; ++c) values['0' + c] = static_cast<unsigned char>(c);
+    for (std::size_t c = 0; c < 6; ++c) {
+        values['a' + c] = static_cast<unsigned char>(10 + c);
+        values['A' + c] = static_cast<unsigned char>(10 + c);
     }
     return values;
 }();
@@ -35,9 +35,9 @@ unsigned digitValue(char c) { return kDigitValues[static_cast<unsigned char>(c)]
 constexpr std::array<char, 512> kBytePairs = [] {
     std::array<char, 512> pairs{};
     constexpr char digits[] = "0123456789ABCDEF";
-    for (int b = 0; b < 256; ++b) {
-        pairs[static_cast<std::size_t>(2 * b)] = digits[b >> 4];
-        pairs[static_cast<std::size_t>(2 * b + 1)] = digits[b & 15];
+    for (std::size_t b = 0; b < 256; ++b) {
+        pairs[2 * b] = digits[b >> 4];
+        pairs[2 * b + 1] = digits[b & 15];
     }
     return pairs;
 }();
