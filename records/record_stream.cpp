@@ -301,7 +301,8 @@ private:
         Answers& shared = shared_;
         shared.clear();
 #if NAROZE_RECORD_THREADS
-        const std::size_t bytes = count == 0 ? 0 : static_cast<std::size_t>(rest[count - 1].end() - rest[0].begin());
+        const std::size_t bytes =
+            count == 0 ? 0 : static_cast<std::size_t>(rest[count - 1].data() + rest[count - 1].size() - rest[0].data());
         const bool worth = count >= kLinesWorthSharing || (count >= 2 && bytes >= kBytesWorthSharing);
         const std::size_t half = shareWork() && worth ? count / 2 : count;
         std::exception_ptr sharedFailure;

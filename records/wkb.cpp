@@ -233,16 +233,17 @@ private:
 };
 
 void appendByte(TextBuffer& out, unsigned v) {
+    const std::size_t b = v & 0xFFu;
     char* p = out.room(2);
-    p[0] = kBytePairs[2 * (v & 0xFFu)];
-    p[1] = kBytePairs[2 * (v & 0xFFu) + 1];
+    p[0] = kBytePairs[2 * b];
+    p[1] = kBytePairs[2 * b + 1];
     out.commit(2);
 }
 
 void appendNumber(TextBuffer& out, double value) {
     const std::uint64_t v = std::bit_cast<std::uint64_t>(value);
     char* p = out.room(16);
-    for (int i = 0; i < 8; ++i) {
+    for (std::size_t i = 0; i < 8; ++i) {
         const std::size_t b = static_cast<std::size_t>(v >> (8 * i)) & 0xFFu;
         p[2 * i] = kBytePairs[2 * b];
         p[2 * i + 1] = kBytePairs[2 * b + 1];
