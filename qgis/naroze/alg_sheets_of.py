@@ -53,7 +53,7 @@ class SheetsOfAlgorithm(common.NarozeAlgorithm):
         own = [("fid_in", QVariant.LongLong), ("sheet", QVariant.String)] + ([measure] if measure else []) + \
             [("error", QVariant.String)]
         row_fields, names = common.with_input_fields(source.fields(), common.fields(*own))
-        frames = pieces.Frames(feedback)
+        frames = pieces.Frames(feedback, scale)
         failed = []
         with output.Outputs() as outputs:
             rows_out = outputs.open(self, parameters, "SHEETS_OF", context, row_fields, QgsWkbTypes.Polygon,
@@ -71,7 +71,7 @@ class SheetsOfAlgorithm(common.NarozeAlgorithm):
                     rows_out.add(attributes + [feature.id(), None] + ([None] if measure else []) + [why])
                     return
                 on_sheets = _measures(kind, values)
-                frames.add(on_sheets)
+                frames.add(on_sheets, feature.geometry().boundingBox())
                 for sheet, amount in on_sheets.items():
                     rows_out.add(attributes + [feature.id(), sheet] + ([amount] if measure else []) + [None],
                                  frames.geometry(sheet))

@@ -125,29 +125,57 @@ def piece_area(values):
     return Decimal(values[2])
 
 
+# A sheet's size at each scale (north, east, m), and how many sheets about a
+# feature's box have their frames asked for at once, so that the program runs
+# once for a district's sheets, not once for each sheet.
+_SHEET_SIZE = {"1:10000": (5000, 8000), "1:5000": (2500, 4000), "1:2000": (1000, 1600), "1:1000": (500, 800),
+               "1:500": (250, 400)}
+_AROUND = 8
+
+
 class Frames:
-    """The frames of the sheets named so far, from naroze-sheets frame: a
-    sheet's (scale, QgsRectangle), asked for in batches of the sheets new to it."""
+    """The frames of the sheets named so far, from naroze-sheets: a sheet's
+    (scale, QgsRectangle). A sheet new to it brings the frames of the sheets
+    about the feature's box (cover of a rectangle), the rest from frame."""
 
-    def __init__(self, feedback):
+    def __init__(self, feedback, scale=None):
         self.feedback = feedback
+        self.scale = scale
         self.known = {}
+        self.named = {}  # the sheets added, in the order first named
 
-    def add(self, sheets):
-        new = [sheet for sheet in dict.fromkeys(sheets) if sheet not in self.known]
-        if not new:
-            return
-        lines = common.run_listing(programs.SHEETS, ["frame"] + new, self.feedback)
+    def _listing(self, arguments):
+        lines = common.run_listing(programs.SHEETS, arguments, self.feedback)
         if lines is None:
             raise programs.Canceled()
         for line in lines:
             sheet, scale, south, west, north, east = line.split(" ")
             self.known[sheet] = (scale, QgsRectangle(float(west), float(south), float(east), float(north)))
 
+    def add(self, sheets, box=None):
+        for sheet in sheets:
+            self.named.setdefault(sheet, None)
+        new = [sheet for sheet in dict.fromkeys(sheets) if sheet not in self.known]
+        if not new:
+            return
+        if box is not None and self.scale in _SHEET_SIZE:
+            north, east = _SHEET_SIZE[self.scale]
+            zone = int(new[0].split(".")[0])
+            # Within the index and the sheets' zone: cover takes a rectangle of one zone.
+            south = max(5400000.0, box.yMinimum() - _AROUND * north)
+            top = min(6200000.0, box.yMaximum() + _AROUND * north)
+            west = max(zone * 1000000 + 332000.0, box.xMinimum() - _AROUND * east)
+            right = min(zone * 1000000 + 668000.0, box.xMaximum() + _AROUND * east)
+            if south < top and west < right:
+                self._listing(["cover", "--scale", self.scale, repr(south), repr(west), repr(top), repr(right)])
+            new = [sheet for sheet in new if sheet not in self.known]
+        if new:
+            self._listing(["frame"] + new)
+
     def geometry(self, sheet):
         return QgsGeometry.fromRect(self.known[sheet][1])
 
     def in_index_order(self):
-        """The sheets in the index's order: rows from the north, each row west to east."""
-        return sorted(self.known, key=lambda sheet: (-self.known[sheet][1].yMaximum(),
+        """The sheets added, in the index's order: rows from the north, each row west to east."""
+        return sorted(self.named, key=lambda sheet: (-self.known[sheet][1].yMaximum(),
                                                      self.known[sheet][1].xMinimum()))
