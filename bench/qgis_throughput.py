@@ -21,26 +21,16 @@ import random
 import shutil
 import subprocess
 import sys
-import tempfile
 import time
-import zipfile
 
-QGIS_PROCESS = "/usr/bin/qgis_process.bin"
+from qgis_profile import QGIS_PROCESS, fresh_profile
 
 
 def main():
     plugin_zip, sheets = sys.argv[1], sys.argv[2]
     segments = int(sys.argv[3]) if len(sys.argv) > 3 else 100000
     rounds = int(sys.argv[4]) if len(sys.argv) > 4 else 3
-    work = tempfile.mkdtemp(prefix="naroze-qgis-bench-")
-    os.environ.update(HOME=os.path.join(work, "home"), XDG_RUNTIME_DIR=os.path.join(work, "runtime"),
-                      QT_QPA_PLATFORM="offscreen")
-    os.makedirs(os.environ["XDG_RUNTIME_DIR"], mode=0o700)
-    plugins = os.path.join(os.environ["HOME"], ".local/share/QGIS/QGIS3/profiles/default/python/plugins")
-    os.makedirs(plugins)
-    with zipfile.ZipFile(plugin_zip) as archive:
-        archive.extractall(plugins)
-    subprocess.run([QGIS_PROCESS, "plugins", "enable", "naroze"], check=True, capture_output=True)
+    work = fresh_profile(plugin_zip, "naroze-qgis-bench-")
 
     from qgis.core import (QgsApplication, QgsCoordinateTransformContext, QgsFeature, QgsGeometry, QgsPointXY,
                            QgsVectorFileWriter, QgsVectorLayer)

@@ -254,12 +254,7 @@ void appendNumber(TextBuffer& out, double value) {
 }  // namespace
 
 bool readWkb(std::string_view hex, WktGeometry& geometry, std::string& error) {
-    geometry.type.clear();
-    geometry.base = WktBase::other;
-    geometry.empty = false;
-    geometry.vertices.clear();
-    geometry.partEnds.clear();
-    geometry.polygonEnds.clear();
+    geometry.clear();
     thread_local std::vector<unsigned char> bytes;
     bytes.resize(hex.size() / 2);
     unsigned faults = 0;  // 16 or more where a digit is not one

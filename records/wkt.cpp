@@ -213,12 +213,7 @@ private:
 }  // namespace
 
 bool readWkt(std::string_view text, WktGeometry& geometry, std::string& error) {
-    geometry.type.clear();
-    geometry.base = WktBase::other;
-    geometry.empty = false;
-    geometry.vertices.clear();
-    geometry.partEnds.clear();
-    geometry.polygonEnds.clear();
+    geometry.clear();
     return Reader(text, geometry, error).read();
 }
 

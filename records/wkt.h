@@ -30,6 +30,16 @@ struct WktGeometry {
     std::vector<WktVertex> vertices;
     std::vector<std::size_t> partEnds;  // where each part's vertices end
     std::vector<std::size_t> polygonEnds;  // of a POLYGON or MULTIPOLYGON, where each polygon's parts end
+
+    // Empty for the next record, its buffers kept.
+    void clear() {
+        type.clear();
+        base = WktBase::other;
+        empty = false;
+        vertices.clear();
+        partEnds.clear();
+        polygonEnds.clear();
+    }
 };
 
 // Reads `text` (without quotes) into `geometry`, reused from record to record;

@@ -33,6 +33,20 @@ std::string fileHint(const records::RecordOptions& options) {
 }
 
 #if !defined(__EMSCRIPTEN__)
+// --wkt N or --wkb N: the field of the geometry, in that form.
+bool takeGeometryField(SheetOptions& options, std::string_view value, bool wkb, records::UsageError& error) {
+    int n = 0;
+    const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
+    if (value.empty() || ec != std::errc{} || end != value.data() + value.size() || n <= 0) {
+        error.message = "invalid field '" + std::string(value) + "' for " + (wkb ? "--wkb" : "--wkt") +
+                        ": a field number, counted from 1";
+        return false;
+    }
+    options.wktField = static_cast<std::size_t>(n);
+    options.wkb = options.wkb || wkb;
+    return true;
+}
+
 // --wkt, --wkb and --pieces: for the records of find, cover and cross --scale, delimited.
 bool wktFits(const SheetOptions& options, bool hasSheet, bool bothForms, records::UsageError& error) {
     const bool wkt = options.wktField != 0;
@@ -128,31 +142,16 @@ std::optional<SheetOptions> parseSheetOptions(const std::vector<std::string_view
 #if !defined(__EMSCRIPTEN__)
         {"--wkt",
          [](void* context, std::string_view value, records::UsageError& e) {
-             int n = 0;
-             const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
-             if (value.empty() || ec != std::errc{} || end != value.data() + value.size() || n <= 0) {
-                 e.message = "invalid field '" + std::string(value) + "' for --wkt: a field number, counted from 1";
-                 return false;
-             }
              Given& g = *static_cast<Given*>(context);
-             g.options.wktField = static_cast<std::size_t>(n);
              g.forms |= 1;
-             return true;
+             return takeGeometryField(g.options, value, false, e);
          },
          &given},
         {"--wkb",
          [](void* context, std::string_view value, records::UsageError& e) {
-             int n = 0;
-             const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
-             if (value.empty() || ec != std::errc{} || end != value.data() + value.size() || n <= 0) {
-                 e.message = "invalid field '" + std::string(value) + "' for --wkb: a field number, counted from 1";
-                 return false;
-             }
              Given& g = *static_cast<Given*>(context);
-             g.options.wktField = static_cast<std::size_t>(n);
-             g.options.wkb = true;
              g.forms |= 2;
-             return true;
+             return takeGeometryField(g.options, value, true, e);
          },
          &given},
         {"--pieces",
