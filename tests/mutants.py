@@ -36,6 +36,25 @@ QGIS_INDEX = "qgis:SpatialIndexTest"
 
 # (name, file, the text as it is, the text of the mutant, the tests left out, or "qgis:" and the tests run)
 MUTANTS = [
+    # Geometries as hexadecimal WKB.
+    ("WKB big-endian read as little-endian", "records/wkb.cpp", "little_ = order == 1;", "little_ = true;", UNIT),
+    ("WKB ring left open", "records/wkb.cpp",
+     "if (ring && (g_.vertices.back().x != first.x", "if (false && (g_.vertices.back().x != first.x", UNIT),
+    ("WKB bytes after the geometry taken", "records/wkb.cpp", "if (at_ != bytes_.size()) {", "if (false) {", UNIT),
+    ("WKB crossings not the doubles of their digits", "sheets_tool/wkt_records.cpp",
+     "records::appendWkbVertex(out, asWritten(y, pointFormat), asWritten(x, pointFormat));",
+     "records::appendWkbVertex(out, y, x);", UNIT),
+    ("WKB count of a ring's last piece", "sheets_tool/wkt_records.cpp",
+     "pointCount_ += firstPieceCount_ - 1;", "++pointCount_;", UNIT),
+    ("a polygon's record held to the common limit", "sheets_tool/wkt_records.h",
+     "return rows_ == WktRows::sheet ? records::kMaxLineLength : kMaxLineRecordLength;",
+     "return records::kMaxLineLength;", UNIT),
+    ("few long records never shared", "records/record_stream.cpp",
+     "(count >= 2 && bytes >= kBytesWorthSharing)", "(count >= 2 && bytes >= kBytesWorthSharing && false)", UNIT),
+    ("the plugin's distinct sheets hold the frames asked for", "qgis/naroze/pieces.py",
+     "return sorted(self.named,", "return sorted(self.known,", "qgis:SheetsOfLinesAndPointsTest SheetsOfPolygonsTest"),
+    ("a program's part fault in its own words", "qgis/naroze/texts.py",
+     "            return tr(key).format(part=int(fault.group(1)))", "            pass", "qgis:SheetsOfPolygonsTest"),
     ("quoted field of two characters kept", "records/fields.h",
      "field.size() >= 2 && field.front() == '\"'", "field.size() > 2 && field.front() == '\"'", UNIT),
     ("comma hint lost on overflow", "records/fields.cpp",

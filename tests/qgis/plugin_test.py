@@ -813,6 +813,37 @@ class SheetsOfPolygonsTest(unittest.TestCase):
         self.assertEqual(cut_points("west"), cut_points("east"))
 
 
+    def test_a_part_that_cannot_be_walked_is_named_alike_whoever_checks_it(self):
+        # A Polygon's WKB goes as it is and the program checks its rings; a MultiSurface's rings are checked
+        # by the plugin: the causes are the same words.
+        import struct
+        from qgis.core import QgsFeature, QgsGeometry, QgsVectorLayer
+        from naroze.texts import tr
+
+        def ring(points):
+            return struct.pack("<I", len(points)) + b"".join(struct.pack("<dd", y, x) for x, y in points)
+
+        square = [(5816000.0, 6430000.0), (5816000.0, 6430100.0), (5816100.0, 6430100.0), (5816000.0, 6430000.0)]
+        faults = [([(5816050.0, 6430050.0)], "short_part"), ([(5816050.0, 6430050.0)] * 4, "no_length"),
+                  ([(5816050.0, 6430050.0), (float("nan"), 6430060.0), (5816060.0, 6430060.0),
+                    (5816050.0, 6430050.0)], "not_finite")]
+        for kind, wrap in (("Polygon", lambda body: struct.pack("<BI", 1, 3) + body),
+                           ("MultiSurface", lambda body: struct.pack("<BII", 1, 12, 1) + struct.pack("<BI", 1, 3) +
+                            body)):
+            layer = QgsVectorLayer(f"{kind}?crs={CRS}", "rows", "memory")
+            features = []
+            for hole, _ in faults:
+                geometry = QgsGeometry()
+                geometry.fromWkb(wrap(struct.pack("<I", 2) + ring(square) + ring(hole)))
+                feature = QgsFeature(layer.fields())
+                feature.setGeometry(geometry)
+                features.append(feature)
+            self.assertTrue(layer.dataProvider().addFeatures(features)[0])
+            result = run_algorithm("naroze:cutpolygons", {"INPUT": layer, "SCALE": 3, "PIECES": "memory:"})
+            with self.subTest(kind=kind):
+                self.assertEqual([f["error"] for f in result["PIECES"].getFeatures()],
+                                 [tr(key).format(part=1) for _, key in faults])
+
     def test_a_feature_that_cannot_be_cut_has_its_cause_and_the_rest_are_cut(self):
         from qgis.core import QgsWkbTypes
         from naroze.texts import tr
