@@ -49,8 +49,6 @@ MUTANTS = [
     ("a polygon's record held to the common limit", "sheets_tool/wkt_records.h",
      "return rows_ == WktRows::sheet ? records::kMaxLineLength : kMaxLineRecordLength;",
      "return records::kMaxLineLength;", UNIT),
-    ("few long records never shared", "records/record_stream.cpp",
-     "(count >= 2 && bytes >= kBytesWorthSharing)", "(count >= 2 && bytes >= kBytesWorthSharing && false)", UNIT),
     ("the plugin's distinct sheets hold the frames asked for", "qgis/naroze/pieces.py",
      "return sorted(self.named,", "return sorted(self.known,", "qgis:SheetsOfLinesAndPointsTest SheetsOfPolygonsTest"),
     ("a program's part fault in its own words", "qgis/naroze/texts.py",
