@@ -6,7 +6,7 @@ set -euo pipefail
 seconds=${1:-60}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-for what in number_token line_reading dialogue record_line sheet_record sheet_id cover_record wkb_record; do
+for what in number_token line_reading dialogue record_line sheet_record sheet_id cover_record wkb_record line_pieces; do
   mkdir -p "$work/$what"
   cp tests/fuzz/corpus/$what/* "$work/$what/"
   log="$work/$what.log"

@@ -115,6 +115,36 @@ awk -v lc="$(count_crossings "$work/long/lines.txt")" -v hc="$(count_crossings "
     -v kl="$(cat "$work/long.kb")" -v kh="$(cat "$work/hundred.kb")" 'BEGIN {
     printf "one line of 300000 segments (%.1f MiB): %d crossings, %.3f s: %.0f ns a crossing, peak %d KiB; 3000 lines of 100 segments: %d crossings, %.3f s: %.0f ns a crossing, peak %d KiB (goal: the long line no dearer, within 256 MB)\n", bytes / 1048576, lc, tl, tl / lc * 1e9, kl, hc, th, th / hc * 1e9, kh
 }'
+# The same lines as rings in 17 digits, their crossings numbered (as the QGIS plugin asks for them).
+for d in long hundred; do
+    /usr/bin/python3 - "$work/$d/lines.txt" "$work/$d/rings.txt" <<'PY'
+import sys
+with open(sys.argv[1]) as lines, open(sys.argv[2], "w") as rings:
+    for line in lines:
+        v = line.split()
+        pts = [(float(v[i]) + 0.123456789012, float(v[i + 1]) + 0.987654321098) for i in range(0, len(v), 2)]
+        rings.write(" ".join("%.17g %.17g" % p for p in pts + pts[:1]) + "\n")
+PY
+done
+: >"$work/long_rings.t"; : >"$work/hundred_rings.t"
+for _ in 1 2 3; do
+    run_once "$work/long/rings.txt" "$build/naroze-sheets" cross --scale 1:1000 --vertex-numbers >>"$work/long_rings.t"
+    run_once "$work/hundred/rings.txt" "$build/naroze-sheets" cross --scale 1:1000 --vertex-numbers >>"$work/hundred_rings.t"
+done
+count_numbered() {
+    "$build/naroze-sheets" cross --scale 1:1000 --vertex-numbers <"$1" | awk '{ n += (NF - 1) / 4 } END { print n }'
+}
+/usr/bin/time -f "%M %R" -o "$work/long_rings.kb" "$build/naroze-sheets" cross --scale 1:1000 --vertex-numbers \
+    <"$work/long/rings.txt" >/dev/null
+/usr/bin/time -f "%M %R" -o "$work/hundred_rings.kb" "$build/naroze-sheets" cross --scale 1:1000 --vertex-numbers \
+    <"$work/hundred/rings.txt" >/dev/null
+read -r klr flr <"$work/long_rings.kb"
+read -r khr fhr <"$work/hundred_rings.kb"
+awk -v lc="$(count_numbered "$work/long/rings.txt")" -v hc="$(count_numbered "$work/hundred/rings.txt")" \
+    -v tl="$(best <"$work/long_rings.t")" -v th="$(best <"$work/hundred_rings.t")" -v kl="$klr" -v kh="$khr" \
+    -v fl="$flr" -v fh="$fhr" 'BEGIN {
+    printf "one ring of 300000 vertices in 17 digits, --vertex-numbers: %d crossings, %.0f ns a crossing, peak %d KiB, %d minor faults; 3000 rings of 100: %d crossings, %.0f ns a crossing, peak %d KiB, %d minor faults\n", lc, tl / lc * 1e9, kl, fl, hc, th / hc * 1e9, kh, fh
+}'
 t_sheets=$(best <"$work/sheets.t")
 t_batch=$(best <"$work/batch.t")
 t_peer=$(best <"$work/peer.t")

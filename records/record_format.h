@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string_view>
 
 #include "records/columns.h"
@@ -27,6 +28,21 @@ enum class LineKind {
     rows,    // a record answered with rows, each with its line end: none, one or many
 };
 
+// A long record answered as it is read, a piece at a time: its answer is made
+// in the output buffer it was given and stays there, not yet written, until the
+// record's end, where its failure takes the answer's place.
+class RecordPieces {
+public:
+    virtual ~RecordPieces() = default;
+    // The record's bytes from where the last call stopped (no line end among
+    // them): answers what it can and returns how many of them it is done with;
+    // the rest come again at the start of the next call, more bytes after them.
+    virtual std::size_t piece(std::string_view bytes) = 0;
+    // The record's last bytes, those left included: its answer completed, or
+    // its failure in the answer's place.
+    virtual LineKind end(std::string_view bytes) = 0;
+};
+
 // A program's answer to each line of its records. Called from two threads at
 // once, so it keeps no state of its own.
 class LineAnswerer {
@@ -44,6 +60,15 @@ public:
     }
     // The longest line this program reads as a record.
     virtual std::size_t maxLineLength() const { return kMaxLineLength; }
+    // A record of which the first `head` bytes (a line of the common limit, no
+    // line end among them, the header's answer given these alone) are known,
+    // to be read a piece at a time with its answer appended to `out` (which no
+    // one else touches until the record's end); null to have it read whole.
+    virtual std::unique_ptr<RecordPieces> recordPieces(std::string_view head, TextBuffer& out) const {
+        static_cast<void>(head);
+        static_cast<void>(out);
+        return nullptr;
+    }
 };
 
 }  // namespace naroze::records

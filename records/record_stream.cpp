@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #if NAROZE_RECORD_THREADS
@@ -203,6 +204,7 @@ private:
             return;
         }
         lineNumber_ = 0;
+        wholeRecord_ = false;
         // Only the bytes read are looked at: the buffer is left unfilled. It holds
         // a line of the common limit and a read, and grows only for a longer line.
         ReadBuffer buffer(std::min(maxLineLength_, kMaxLineLength) + kReadBlock);
@@ -218,7 +220,9 @@ private:
             forEachLineEnd(buffer.data() + from, end - from, [&](std::size_t offset) {
                 const std::size_t lineEnd = from + offset;
                 const std::string_view line(buffer.data() + begin, lineEnd - begin);
-                if (!discarding && withinLimit(line, maxLineLength_)) {
+                if (pieces_) {
+                    endPieces(line);
+                } else if (!discarding && withinLimit(line, maxLineLength_)) {
                     lines.push_back(withoutCarriageReturn(line));
                 } else if (!discarding) {  // the lines before it come first
                     answer(lines);
@@ -226,12 +230,18 @@ private:
                     tooLong();
                 }
                 discarding = false;
+                wholeRecord_ = false;
                 begin = lineEnd + 1;
             });
             searched = end - begin;
             answer(lines);
+            // A long record's first bytes are the common limit's, a byte order mark besides.
+            if (!discarding && !wholeRecord_ && end - begin >= kMaxLineLength + kByteOrderMark.size()) {
+                begin += readPieces(std::string_view(buffer.data() + begin, end - begin), discarding);
+                searched = end - begin;
+            }
             // A line end of CR LF may still come: only a longer piece is surely too long.
-            if (!discarding && end - begin > maxLineLength_ + 1) {
+            if (!discarding && !pieces_ && end - begin > maxLineLength_ + 1) {
                 tooLong();
                 discarding = true;
             }
@@ -251,12 +261,15 @@ private:
             const std::size_t room = std::min(buffer.size() - end, kMaxLineLength + kReadBlock);
             const InputStream::ReadResult r = opened.stream->read(buffer.data() + end, room);
             if (r.code != 0) {
+                dropPieces();
                 unreadable(r.code);
                 return;
             }
             if (r.bytes == 0) {
                 const std::string_view last(buffer.data(), end);  // a last line without a line end
-                if (end > 0 && !discarding && withinLimit(last, maxLineLength_)) {
+                if (pieces_) {
+                    endPieces(last);
+                } else if (end > 0 && !discarding && withinLimit(last, maxLineLength_)) {
                     lines.assign(1, withoutCarriageReturn(last));
                     answer(lines);
                 } else if (end > 0 && !discarding) {
@@ -267,6 +280,71 @@ private:
             end += r.bytes;
             read_ += r.bytes;
         }
+    }
+
+    // A long record's bytes so far, read a piece at a time where the program can,
+    // its answer held until its end: returns the bytes done with. A trailing CR
+    // waits, as the LF of a CR LF may follow it.
+    std::size_t readPieces(std::string_view bytes, bool& discarding) {
+        std::size_t done = 0;
+        if (!pieces_) {
+            if (!startPieces(bytes)) return 0;
+            done = std::exchange(piecesRead_, 0);  // a byte order mark, read, not answered
+        }
+        if (bytes.size() - done > 1) done += pieces_->piece(bytes.substr(done, bytes.size() - done - 1));
+        piecesRead_ += done;
+        if (piecesRead_ + (bytes.size() - done) > maxLineLength_ + 1) {
+            dropPieces();
+            tooLong();
+            discarding = true;
+        }
+        return done;
+    }
+
+    bool startPieces(std::string_view head) {
+        // A header is not a record; its answer waits for the record after it.
+        if (lineNumber_ == 0 && options_.header) return !(wholeRecord_ = true);
+        const bool marked = lineNumber_ == 0 && head.starts_with(kByteOrderMark);
+        if (marked) head.remove_prefix(kByteOrderMark.size());
+        flushOutput();  // the answers before it are written; its own is held
+        pieces_ = answerer_.recordPieces(head, out_);
+        if (!pieces_) return !(wholeRecord_ = true);
+        // A line too long to be a record leaves no byte order mark, as its answer is none.
+        droppedFrom_ = out_.size();
+        if (marked && firstInput_) out_.append(kByteOrderMark);
+        writeHeldHeader(head);
+        piecesStart_ = out_.size();
+        if (!marked) droppedFrom_ = piecesStart_;
+        piecesRead_ = marked ? kByteOrderMark.size() : 0;
+        return true;
+    }
+
+    // The record's end, `line` its bytes from the last piece on.
+    void endPieces(std::string_view line) {
+        if (piecesRead_ + withoutCarriageReturn(line).size() > maxLineLength_) {
+            dropPieces();
+            tooLong();
+            return;
+        }
+        std::unique_ptr<RecordPieces> pieces = std::move(pieces_);
+        const LineKind kind = pieces->end(withoutCarriageReturn(line));
+        ++lineNumber_;
+        if (kind != LineKind::copied) ++records_;
+        if (kind == LineKind::failed) {
+            anyFailed_ = true;
+            appendMessage(errors_, program_, name_, lineNumber_, errorOf(out_.since(piecesStart_)), lineEnd_);
+        }
+        if (kind != LineKind::rows) out_.append(lineEnd_);
+        if (out_.size() >= kOutputBlock) flushOutput();
+        if (errors_.size() >= kErrorBlock) flushErrors();
+        progress();
+    }
+
+    // A record given up: its answer so far taken back.
+    void dropPieces() {
+        if (!pieces_) return;
+        pieces_.reset();
+        out_.truncate(droppedFrom_);
     }
 
     // Answers the lines in order; a long run is shared with a second thread,
@@ -456,6 +534,11 @@ private:
     bool unreadable_ = false;
     bool firstInput_ = true;
     bool headerHeld_ = false;  // the header line read, its answer not yet written
+    std::unique_ptr<RecordPieces> pieces_;  // the long record being read a piece at a time
+    std::size_t piecesStart_ = 0;           // where its answer begins in out_
+    std::size_t droppedFrom_ = 0;           // what a line too long takes back
+    std::size_t piecesRead_ = 0;            // its bytes done with
+    bool wholeRecord_ = false;              // the long record being read is read whole
     std::string heldHeader_;
     double started_ = 0;
 #if !defined(__EMSCRIPTEN__)

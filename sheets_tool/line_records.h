@@ -29,6 +29,10 @@ std::optional<RecordFields> recordFields(std::string_view line, const records::R
 // The zone of segment AB (v: xA yA xB yB), or the failure appended.
 std::optional<int> segmentZone(const double* v, records::TextBuffer& out);
 
+// The zone of vertex `k` (counted from 0) of a line whose vertices before it
+// are in `zone` (none before vertex 0), or the failure appended.
+std::optional<int> vertexZone(double x, double y, std::size_t k, std::optional<int> zone, records::TextBuffer& out);
+
 // The zone of a line's vertices, or the failure appended, naming the vertex from 0.
 std::optional<int> lineZone(const double* v, std::size_t vertices, records::TextBuffer& out);
 

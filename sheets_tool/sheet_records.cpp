@@ -10,6 +10,8 @@
 #include "sheets/sheet_line.h"
 #include "sheets/sheet_piece.h"
 #include "sheets/sheet_walk.h"
+#include "sheets_tool/crossing_writer.h"
+#include "sheets_tool/line_pieces.h"
 #include "sheets_tool/line_records.h"
 
 namespace naroze::sheets_tool {
@@ -18,10 +20,6 @@ namespace {
 using records::LineKind;
 using records::RecordFormat;
 using records::TextBuffer;
-
-void appendSheetId(TextBuffer& out, const sheets::Sheet& sheet) {
-    out.commit(sheets::writeSheetId(sheet, out.room(sheets::kMaxIdLength)));
-}
 
 void appendOutside(TextBuffer& out, std::string_view point, double x, double y) {
     out.append("ERROR ");
@@ -89,25 +87,31 @@ std::optional<int> segmentZone(const double* v, TextBuffer& out) {
     return zoneA;
 }
 
+std::optional<int> vertexZone(double x, double y, std::size_t k, std::optional<int> zone, TextBuffer& out) {
+    const std::optional<int> z = sheets::zoneOf(x, y);
+    if (!z) {
+        out.append("ERROR Vertex ");
+        records::appendDecimal(out, k);
+        out.append(" outside the sheet index");
+        out.append(sheets::outsideHint(x, y));
+        return std::nullopt;
+    }
+    if (zone && *z != *zone) {
+        out.append("ERROR Vertices 0 and ");
+        records::appendDecimal(out, k);
+        appendInDifferentZones(out, *zone, *z);
+        return std::nullopt;
+    }
+    return z;
+}
+
 // The zone of a line's vertices, or the failure appended, naming the vertex from
 // 0, as the numbered crossings do.
 std::optional<int> lineZone(const double* v, std::size_t vertices, TextBuffer& out) {
     std::optional<int> zone;
     for (std::size_t k = 0; k < vertices; ++k) {
         const std::optional<int> z = sheets::zoneOf(v[2 * k], v[2 * k + 1]);
-        if (!z) {
-            out.append("ERROR Vertex ");
-            records::appendDecimal(out, k);
-            out.append(" outside the sheet index");
-            out.append(sheets::outsideHint(v[2 * k], v[2 * k + 1]));
-            return std::nullopt;
-        }
-        if (zone && *z != *zone) {
-            out.append("ERROR Vertices 0 and ");
-            records::appendDecimal(out, k);
-            appendInDifferentZones(out, *zone, *z);
-            return std::nullopt;
-        }
+        if (!z || (zone && *z != *zone)) return vertexZone(v[2 * k], v[2 * k + 1], k, zone, out);
         zone = z;
     }
     return zone;
@@ -115,37 +119,12 @@ std::optional<int> lineZone(const double* v, std::size_t vertices, TextBuffer& o
 
 namespace {
 
-// Writes a walk's sheets and crossings; numbered, each crossing after the vertex
-// it lies at ("v2") or the first vertex of the segment it lies on ("s1").
-class CrossingWriter final : public sheets::LineVisitor {
-public:
-    CrossingWriter(const RecordFormat& format, TextBuffer& out, bool numbered)
-        : format_(format), out_(out), delimiter_(records::outputDelimiter(format)), numbered_(numbered) {}
-    void sheet(const sheets::Sheet& sheet) override { appendSheetId(out_, sheet); }
-    void segment(std::size_t first) override { segment_ = first; }
-    void crossing(double x, double y) override { point('s', segment_, x, y); }
-    void vertexCrossing(std::size_t vertex, double x, double y) override { point('v', vertex, x, y); }
-
-private:
-    void point(char mark, std::size_t vertex, double x, double y) {
-        out_.append(delimiter_);
-        if (numbered_) {
-            out_.append(mark);
-            records::appendDecimal(out_, vertex);
-            out_.append(delimiter_);
-        }
-        records::appendPoint(out_, x, y, format_);
-        out_.append(delimiter_);
-    }
-
-    const RecordFormat& format_;
-    TextBuffer& out_;
-    char delimiter_;
-    bool numbered_;
-    std::size_t segment_ = 0;
-};
-
 constexpr std::string_view kSegmentFields = "xA yA xB yB";
+
+#if !defined(__EMSCRIPTEN__)
+// A line longer than this is read a piece at a time where it can be.
+constexpr std::size_t kLongLine = std::size_t{64} << 10;
+#endif
 
 // The numbers of a record of exactly `count` fields, or the failure appended.
 bool readNumbers(const RecordFields& r, std::size_t count, std::string_view names, const RecordFormat& format,
@@ -157,85 +136,6 @@ bool readNumbers(const RecordFields& r, std::size_t count, std::string_view name
     return records::readNumberFields(r.values, count, format, v, out, r.numbers);
 }
 
-#if !defined(__EMSCRIPTEN__)  // the page is built for size: the whole line's reading answers the same
-// A line longer than this is read a piece at a time where it can be.
-constexpr std::size_t kPieceLength = std::size_t{64} << 10;
-
-// Where a piece of a long line ends: at the first field separator from
-// kPieceLength on (the separator is in neither piece), or at the line's end.
-std::size_t pieceEnd(std::string_view line, char delimiter) {
-    if (line.size() <= kPieceLength) return line.size();
-    const std::size_t end =
-        delimiter == 0 ? line.find_first_of(" \t", kPieceLength) : line.find(delimiter, kPieceLength);
-    return end == std::string_view::npos ? line.size() : end;
-}
-
-// Whether the last of a piece's delimited fields is empty (blanks only).
-bool endsInEmptyField(std::string_view piece, char delimiter) {
-    const std::string_view blanks = delimiter == ' ' ? "\t" : delimiter == '\t' ? " " : " \t";
-    const std::size_t last = piece.find_last_not_of(blanks);
-    return last == std::string_view::npos || piece[last] == delimiter;
-}
-
-// The walk of a long line of numbers alone, read a piece of its text at a time
-// into a run of vertices that begins with the last one of the run before: its
-// fields and numbers are never all held. False, with nothing appended, for a line
-// that would fail or that is not a line of three vertices or more: the whole
-// line's reading answers it, and says why it fails.
-bool answerLongLine(std::string_view line, const RecordFormat& format, sheets::Scale scale, bool numbered,
-                    TextBuffer& out) {
-    thread_local std::vector<std::string_view> fields;
-    thread_local std::vector<double> run;
-    const std::size_t start = out.size();
-    auto fail = [&] {
-        out.truncate(start);
-        return false;
-    };
-    CrossingWriter writer(format, out, numbered);
-    std::optional<sheets::LineWalk> walk;
-    double first[2] = {0, 0};
-    int zone = 0;
-    std::size_t fieldCount = 0, firstVertex = 0, checked = 0;  // `checked`: vertices of the run in the zone
-    run.clear();
-    while (!line.empty()) {
-        const std::size_t end = pieceEnd(line, format.delimiter);
-        const std::string_view piece = line.substr(0, end);
-        line.remove_prefix(end == line.size() ? end : end + 1);
-        // A piece that ends in an empty field would lose it as a padded row does.
-        if (!line.empty() && format.delimiter != 0 && endsInEmptyField(piece, format.delimiter)) return fail();
-        // Every field of the piece, most often in one look.
-        if (fields.empty()) fields.resize(kPieceLength / 4);
-        std::size_t count = records::splitFields(piece, format.delimiter, fields.data(), fields.size() - 1);
-        if (count > fields.size()) {
-            fields.resize(count);
-            count = records::splitFields(piece, format.delimiter, fields.data(), fields.size() - 1);
-        }
-        const std::size_t held = run.size();
-        run.resize(held + count);
-        if (!records::readNumberFields(fields.data(), count, format, run.data() + held, out)) return fail();
-        fieldCount += count;
-        const std::size_t vertices = run.size() / 2;
-        for (; checked < vertices; ++checked) {
-            const std::optional<int> z = sheets::zoneOf(run[2 * checked], run[2 * checked + 1]);
-            if (!z || (walk && *z != zone)) return fail();
-            if (!walk) {
-                zone = *z;
-                first[0] = run[0], first[1] = run[1];
-                walk.emplace(zone, scale, writer);
-            }
-        }
-        if (vertices == 0) continue;
-        walk->walk(run.data(), vertices, firstVertex);
-        // The run's last vertex and a number without its pair begin the next run.
-        run.erase(run.begin(), run.end() - static_cast<std::ptrdiff_t>(2 + run.size() % 2));
-        firstVertex += vertices - 1;
-        checked = 1;
-    }
-    if (fieldCount % 2 != 0 || fieldCount < 6) return fail();
-    walk->finish(first, run.data(), fieldCount / 2);
-    return true;
-}
-#endif
 
 }  // namespace
 
@@ -281,11 +181,11 @@ LineKind CrossAnswerer::answerLine(std::string_view line, TextBuffer& out) const
         out.append(line);
         return LineKind::copied;
     }
-#if !defined(__EMSCRIPTEN__)
-    // A long line of the numbers alone, without quotes: a piece at a time.
-    if (line.size() > kPieceLength && format_.columns.empty() && !format_.echo &&
-        line.find('"') == std::string_view::npos && answerLongLine(line, format_, scale_, vertexNumbers_, out)) {
-        return LineKind::answer;
+#if !defined(__EMSCRIPTEN__)  // the page is built for size: the whole line's reading answers the same
+    // A long line of the numbers alone, held whole, is read a piece at a time too:
+    // its fields and numbers are never all held.
+    if (line.size() > kLongLine) {
+        if (const auto pieces = linePieces(line, format_, scale_, vertexNumbers_, out)) return pieces->end(line);
     }
 #endif
     std::string_view fields[5];
@@ -313,6 +213,16 @@ LineKind CrossAnswerer::answerLine(std::string_view line, TextBuffer& out) const
     if (format_.echo) records::appendEchoedFields(out, line, r->echoed, r->echoedCount, format_);
     sheets::walkLine(v.data(), vertices, *zone, scale_, writer);
     return LineKind::answer;
+}
+
+std::unique_ptr<records::RecordPieces> CrossAnswerer::recordPieces(std::string_view head, TextBuffer& out) const {
+#if defined(__EMSCRIPTEN__)  // the page is built for size: the whole line's reading answers the same
+    static_cast<void>(head);
+    static_cast<void>(out);
+    return nullptr;
+#else
+    return linePieces(head, format_, scale_, vertexNumbers_, out);
+#endif
 }
 
 void CrossAnswerer::answerHeader(std::string_view line, TextBuffer& out) const {

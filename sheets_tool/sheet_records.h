@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string_view>
 
 #include "records/record_format.h"
@@ -35,6 +36,7 @@ public:
     records::LineKind answerLine(std::string_view line, records::TextBuffer& out) const override;
     void answerHeader(std::string_view line, records::TextBuffer& out) const override;
     std::size_t maxLineLength() const override { return kMaxLineRecordLength; }
+    std::unique_ptr<records::RecordPieces> recordPieces(std::string_view head, records::TextBuffer& out) const override;
 
 private:
     const records::RecordFormat& format_;

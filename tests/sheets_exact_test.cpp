@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "read_in_pieces.h"
 #include "reference/exact_model.h"
 #include "records/columns.h"
 #include "reference/sheets_model.h"
@@ -355,17 +356,22 @@ struct LongLineAnswer {
     std::string text;
 };
 
+// The answer to a line, read a piece at a time in reads of `read` bytes where
+// the program reads it so (not with chosen columns), else (or with no reads) whole.
 LongLineAnswer crossLine(const std::string& line, const records::RecordFormat& format, int denominator,
-                         bool numbered) {
+                         bool numbered, std::size_t read) {
     records::TextBuffer out;
     out.append("before ");  // an answer after others in the buffer
-    const records::LineKind kind =
-        sheets_tool::CrossAnswerer(format, *sheets::scaleFrom(std::to_string(denominator)), numbered)
-            .answerLine(line, out);
+    const sheets_tool::CrossAnswerer answerer(format, *sheets::scaleFrom(std::to_string(denominator)), numbered);
+    const std::optional<records::LineKind> inPieces =
+        read == 0 ? std::nullopt : testing_support::answerInPieces(answerer, line, read, out);
+    const records::LineKind kind = inPieces ? *inPieces : answerer.answerLine(line, out);
+    if (!out.view().starts_with("before ")) return {kind, "(the answers before it changed)"};
     return {kind, std::string(out.view().substr(7))};
 }
 
-// Lines of tens of pieces of the text, read a piece at a time, in blank-separated
+// Lines of tens of pieces of the text, read a piece at a time as they arrive in
+// reads of 1 to 20,000 bytes or given whole, in blank-separated
 // fields (runs of blanks and tabs among them) or in delimited ones with a decimal
 // comma: the exact model's walk; one of those with a fault or a field that is no
 // number at the line's end: the whole line's reading and its failure, as when
@@ -393,7 +399,9 @@ TEST(SheetsAgainstTheExactModel, LongLinesAndRings) {
             line += text;
         }
         const bool numbered = r.chance(50);
-        const LongLineAnswer got = crossLine(line, format, denominator, numbered);
+        // Bytes a read; none: the line given whole, as a record under the limit of a read.
+        const std::size_t read = i % 3 == 0 ? 0 : 1 + static_cast<std::size_t>(i) * 7919 % 20000;
+        const LongLineAnswer got = crossLine(line, format, denominator, numbered, read);
         std::string expected = reference::crossingOfLine(v, denominator, format.decimals, numbered);
         if (format.decimalComma) {  // the model's answer in the record's form: ids keep their dots
             for (std::size_t at = 0, field = 0; at <= expected.size(); ++at) {
@@ -430,13 +438,14 @@ TEST(SheetsAgainstTheExactModel, LongLinesAndRings) {
         records::RecordFormat whole = format;
         whole.columns = *records::columnListFrom("1-");
         for (const std::string& faulty : faults) {
-            const LongLineAnswer piecewise = crossLine(faulty, format, denominator, numbered);
-            const LongLineAnswer read = crossLine(faulty, whole, denominator, numbered);
-            if (piecewise.kind != read.kind || piecewise.text != read.text) {
+            const LongLineAnswer piecewise = crossLine(faulty, format, denominator, numbered, read);
+            const LongLineAnswer readWhole = crossLine(faulty, whole, denominator, numbered, read);
+            if (piecewise.kind != readWhole.kind || piecewise.text != readWhole.text) {
                 ++mismatches;
                 ADD_FAILURE() << "a line of " << generated.size() / 2 << " vertices ending "
                               << faulty.substr(faulty.size() - 40) << "\n  piece by piece "
-                              << piecewise.text.substr(0, 200) << "\n  whole          " << read.text.substr(0, 200);
+                              << piecewise.text.substr(0, 200) << "\n  whole          "
+                              << readWhole.text.substr(0, 200);
             }
         }
     }
