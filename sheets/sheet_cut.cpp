@@ -15,30 +15,47 @@ namespace {
 using Exact = AreaInteger;
 constexpr int kExtraBits = kFixedShift - kCoordinateShift;
 
+// The numerators and fixed coordinates of a point, in 128 bits: see CutPoint.
+using Narrow = WideInteger<4>;
+
 Exact wide(std::int64_t v) { return Exact::of(v); }
+Exact wide(const Narrow& v) { return v.resized<12>(); }
+Narrow narrow(std::int64_t v) { return Narrow::of(v); }
+// n · d exactly, for n below 2^110 (see CutPoint, FramePlace) and d below 2^54.
+Exact times(const Narrow& n, std::int64_t d) { return productOf<12>(n, WideInteger<2>::of(d)); }
 
 // A point of a piece: the doubles written, its exact coordinates from the
 // zone's origin (X 4,920,000, the zone's west edge) in units of 2^-30 m as
 // numerators over a positive common denominator (1 but at a crossing), and
 // those coordinates to the nearest 2^-94 m for the areas.
+//
+// The bounds that keep them in 128 bits: a coordinate of the index times 2^30
+// is an integer below 2^54 (exact_coordinate.h), and so is its offset from the
+// origin, a frame line's and the difference of two (a crossing's denominator).
+// A crossing's numerators are g·d below 2^108, or y·d + (g - x)(y' - y) below
+// 2^109 (appendEdge); a fixed coordinate, 2^64 times a point of the segment's
+// box, lies below 2^118.
 struct CutPoint {
     double x, y;
-    Exact xn, yn;
+    Narrow xn, yn;
     std::int64_t den;
-    Exact fx, fy;
+    Narrow fx, fy;
     std::size_t vertex = kAddedPoint;  // the polygon's vertex it is
 };
 
-Exact fixedOf(const Exact& numerator, std::int64_t den) {
-    const Exact shifted = numerator.shiftedLeft(kExtraBits);
-    if (den == 1) return shifted;
+// The numerator / den in units of 2^-94 m, to the nearest (a tie away from 0):
+// the numerator times 2^64 lies below 2^175, in 256 bits.
+Narrow fixedOf(const Narrow& numerator, std::int64_t den) {
+    if (den == 1) return numerator.shiftedLeft(kExtraBits);
+    using Shifted = WideInteger<8>;
+    const Shifted shifted = numerator.resized<8>().shiftedLeft(kExtraBits);
     std::uint64_t rest = 0;
-    Exact q = shifted.dividedMagnitude(static_cast<std::uint64_t>(den), rest);
-    if (2 * rest >= static_cast<std::uint64_t>(den)) q += wide(1);
-    return shifted.negative() ? -q : q;
+    Shifted q = shifted.dividedMagnitude(static_cast<std::uint64_t>(den), rest);
+    if (2 * rest >= static_cast<std::uint64_t>(den)) q += Shifted::of(1);
+    return (shifted.negative() ? -q : q).resized<4>();
 }
 
-CutPoint pointOf(double x, double y, Exact xn, Exact yn, std::int64_t den) {
+CutPoint pointOf(double x, double y, Narrow xn, Narrow yn, std::int64_t den) {
     if (den < 0) {
         xn = -xn, yn = -yn, den = -den;
     }
@@ -46,19 +63,52 @@ CutPoint pointOf(double x, double y, Exact xn, Exact yn, std::int64_t den) {
     return p;
 }
 
-bool samePoint(const CutPoint& a, const CutPoint& b) {
-    return a.x == b.x && a.y == b.y && a.xn * wide(b.den) == b.xn * wide(a.den) &&
-           a.yn * wide(b.den) == b.yn * wide(a.den);
+// A crossing of the frame line X = line (onRow) or Y = line, over den: its
+// fixed coordinate on that line is the line's, exactly (line · den / den).
+CutPoint lineCrossing(double x, double y, Narrow xn, Narrow yn, std::int64_t den, bool onRow, std::int64_t line) {
+    if (den < 0) {
+        xn = -xn, yn = -yn, den = -den;
+    }
+    const Narrow exact = narrow(line).shiftedLeft(kExtraBits);
+    return {x, y, xn, yn, den, onRow ? exact : fixedOf(xn, den), onRow ? fixedOf(yn, den) : exact};
 }
 
+bool samePoint(const CutPoint& a, const CutPoint& b) {
+    if (!(a.x == b.x && a.y == b.y)) return false;
+    if (a.den == b.den) return a.xn == b.xn && a.yn == b.yn;  // over one positive denominator
+    return times(a.xn, b.den) == times(b.xn, a.den) && times(a.yn, b.den) == times(b.yn, a.den);
+}
+
+// The sum of the cross products x_i y_(i+1) - x_(i+1) y_i, as the sum of
+// x_i (y_(i+1) - y_(i-1)): the same integer with half the products. A
+// difference of fixed coordinates lies below 2^119, in 128 bits, a product
+// below 2^237, and the sum of fewer than 2^50 of them (a ring held in memory)
+// below 2^287, in 288. Where every point's denominator is 1 (vertices and
+// frame corners), a fixed coordinate is its numerator (below 2^54) times 2^64:
+// the sum is 2^128 times that of the numerators' products, each below
+// 2^54 · 2^55, the sum below 2^159, in 192 bits.
 Exact twiceAreaOf(const std::vector<CutPoint>& ring) {
-    Exact sum;
-    for (std::size_t i = 0; i < ring.size(); ++i) {
-        const CutPoint& a = ring[i];
-        const CutPoint& b = ring[(i + 1) % ring.size()];
-        sum += a.fx * b.fy - b.fx * a.fy;
+    const std::size_t n = ring.size();
+    if (n < 3) return {};
+    if (std::all_of(ring.begin(), ring.end(), [](const CutPoint& p) { return p.den == 1; })) {
+        WideInteger<6> sum;
+        auto low = [](const Narrow& v) {
+            return static_cast<std::int64_t>(v.limb[0] | std::uint64_t{v.limb[1]} << 32);
+        };
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::int64_t before = low(ring[i == 0 ? n - 1 : i - 1].yn);
+            const std::int64_t after = low(ring[i + 1 == n ? 0 : i + 1].yn);
+            sum += productOf64(low(ring[i].xn), after - before).resized<6>();
+        }
+        return sum.resized<12>().shiftedLeft(2 * kExtraBits);
     }
-    return sum;
+    WideInteger<9> sum;
+    for (std::size_t i = 0; i < n; ++i) {
+        const Narrow& before = ring[i == 0 ? n - 1 : i - 1].fy;
+        const Narrow& after = ring[i + 1 == n ? 0 : i + 1].fy;
+        sum += productOf<9>(ring[i].fx, after - before);
+    }
+    return sum.resized<12>();
 }
 
 // The grid of one zone and scale, in units of 2^-30 m from the zone's origin.
@@ -69,13 +119,13 @@ struct Grid {
     std::int64_t metresX, metresY;
 
     CutPoint vertex(double x, double y, std::size_t number) const {
-        CutPoint p = pointOf(x, y, wide(exactCoordinate(x) - originX), wide(exactCoordinate(y) - originY), 1);
+        CutPoint p = pointOf(x, y, narrow(exactCoordinate(x) - originX), narrow(exactCoordinate(y) - originY), 1);
         p.vertex = number;
         return p;
     }
     CutPoint node(std::int64_t row, std::int64_t column) const {
         const std::int64_t x = kRowOrigin + row * metresX, y = westEdgeOf(zone) + column * metresY;
-        return pointOf(static_cast<double>(x), static_cast<double>(y), wide(row * stepX), wide(column * stepY), 1);
+        return pointOf(static_cast<double>(x), static_cast<double>(y), narrow(row * stepX), narrow(column * stepY), 1);
     }
 };
 
@@ -84,30 +134,49 @@ struct Cell {
     friend bool operator==(const Cell&, const Cell&) = default;
 };
 
-struct Fragment {
-    Cell cell;
-    CutPoint start;
+struct CellFrame {
+    std::int64_t south, west, north, east;
 };
 
+CellFrame cellFrame(const Grid& grid, const Cell& c) {
+    return {c.row * grid.stepX, c.column * grid.stepY, (c.row + 1) * grid.stepX, (c.column + 1) * grid.stepY};
+}
+
+// A stretch of a ring in one cell, from its start: the ring's vertex `point`
+// where point < ring.size(), else the ring's added point point - ring.size().
+struct Fragment {
+    Cell cell;
+    std::size_t point;
+};
+
+// A ring's walk: the sheets and crossings of one edge, and the ring's added
+// points (crossings, nodes) and fragments; the buffers kept from ring to ring.
 class CollectedWalk final : public WalkVisitor {
 public:
     std::vector<Sheet> sheets;
     std::vector<std::pair<double, double>> crossings;
     void sheet(const Sheet& sheet) override { sheets.push_back(sheet); }
     void crossing(double x, double y) override { crossings.emplace_back(x, y); }
+    std::vector<CutPoint> added;
+    std::vector<Cell> cells;
+    std::vector<Fragment> fragments;
 };
 
-// The fragments of edge AB, each in the cell on the polygon's side (its left),
-// walked from the lesser end.
-void appendEdge(const Grid& grid, const CutPoint& a, const CutPoint& b, CollectedWalk& walk,
-                std::vector<Fragment>& out) {
+// The fragments of edge i of the ring (from vertex i to the next), each in the
+// cell on the polygon's side (its left), walked from the lesser end.
+void appendEdge(const Grid& grid, const std::vector<CutPoint>& ring, std::size_t i, CollectedWalk& walk) {
+    const CutPoint& a = ring[i];
+    const CutPoint& b = ring[i + 1 == ring.size() ? 0 : i + 1];
     const bool reversed = b.x < a.x || (b.x == a.x && b.y < a.y);
     const CutPoint& p = reversed ? b : a;
     const CutPoint& q = reversed ? a : b;
     walk.sheets.clear();
     walk.crossings.clear();
     walkSegment(p.x, p.y, q.x, q.y, grid.zone, grid.scale, walk);
-    std::vector<CutPoint> points;
+    std::vector<CutPoint>& points = walk.added;
+    std::vector<Cell>& cells = walk.cells;
+    const std::size_t base = points.size();
+    cells.clear();
     for (std::size_t j = 0; j < walk.crossings.size(); ++j) {
         const Sheet& from = walk.sheets[j];
         const Sheet& to = walk.sheets[j + 1];
@@ -120,16 +189,17 @@ void appendEdge(const Grid& grid, const CutPoint& a, const CutPoint& b, Collecte
         } else if (row) {
             // Y = yP + (g - xP)(yQ - yP) / (xQ - xP), X = g, over xQ - xP (positive: walked from the lesser X).
             const std::int64_t d = exactCoordinate(q.x) - exactCoordinate(p.x);
-            points.push_back(pointOf(x, y, wide(g) * wide(d), p.yn * wide(d) + (wide(g) - p.xn) * (q.yn - p.yn), d));
+            const Narrow yn = p.yn * narrow(d) + (narrow(g) - p.xn) * (q.yn - p.yn);
+            points.push_back(lineCrossing(x, y, narrow(g) * narrow(d), yn, d, true, g));
         } else {
             const std::int64_t d = exactCoordinate(q.y) - exactCoordinate(p.y);
-            points.push_back(pointOf(x, y, p.xn * wide(d) + (wide(h) - p.yn) * (q.xn - p.xn), wide(h) * wide(d), d));
+            const Narrow xn = p.xn * narrow(d) + (narrow(h) - p.yn) * (q.xn - p.xn);
+            points.push_back(lineCrossing(x, y, xn, narrow(h) * narrow(d), d, false, h));
         }
     }
-    std::vector<Cell> cells;
     for (const Sheet& s : walk.sheets) cells.push_back({s.row, s.column});
     if (reversed) {
-        std::reverse(points.begin(), points.end());
+        std::reverse(points.begin() + static_cast<std::ptrdiff_t>(base), points.end());
         std::reverse(cells.begin(), cells.end());
     }
     // Along a frame line the walk names the sheet north or east of it; the
@@ -142,8 +212,31 @@ void appendEdge(const Grid& grid, const CutPoint& a, const CutPoint& b, Collecte
     if (ay == by && ay % grid.stepY == 0) {
         for (Cell& c : cells) c.column = ay / grid.stepY - (bx > ax ? 0 : 1);
     }
-    for (std::size_t j = 0; j < cells.size(); ++j) out.push_back({cells[j], j == 0 ? a : points[j - 1]});
+    for (std::size_t j = 0; j < cells.size(); ++j) {
+        walk.fragments.push_back({cells[j], j == 0 ? i : ring.size() + base + j - 1});
+    }
 }
+
+// The cell that holds every vertex of the ring off its frame lines, if one
+// does: the cell, convex, then holds every edge, which the walk would find in
+// that cell alone, with no crossing.
+std::optional<Cell> cellHolding(const Grid& grid, const std::vector<CutPoint>& ring) {
+    if (ring.empty()) return std::nullopt;
+    const Cell cell{(exactCoordinate(ring[0].x) - grid.originX) / grid.stepX,
+                    (exactCoordinate(ring[0].y) - grid.originY) / grid.stepY};
+    const CellFrame f = cellFrame(grid, cell);
+    for (const CutPoint& p : ring) {
+        const std::int64_t x = exactCoordinate(p.x) - grid.originX, y = exactCoordinate(p.y) - grid.originY;
+        if (!(x > f.south && x < f.north && y > f.west && y < f.east)) return std::nullopt;
+    }
+    return cell;
+}
+
+// A ring of a cell and twice its area.
+struct RingArea {
+    std::vector<CutPoint> points;
+    Exact twice;
+};
 
 // A run of a ring within one cell, from where it enters the cell's frame to where it leaves it.
 struct Chain {
@@ -152,7 +245,7 @@ struct Chain {
 
 struct CellPieces {
     std::vector<Chain> chains;
-    std::vector<std::vector<CutPoint>> closedRings;
+    std::vector<RingArea> closedRings;
     double dy = 0;  // the change of Y along the polygon's boundary in the cell
     bool frameInside = false;
 };
@@ -162,30 +255,22 @@ struct CellPieces {
 // the corner it starts at) and the distance along it, numerator / denominator.
 struct FramePlace {
     int side;
-    Exact along;
+    Narrow along;  // below 2^110: a numerator (below 2^109) less a frame line's times the denominator
     std::int64_t den;
 };
 
-struct CellFrame {
-    std::int64_t south, west, north, east;
-};
-
-CellFrame cellFrame(const Grid& grid, const Cell& c) {
-    return {c.row * grid.stepX, c.column * grid.stepY, (c.row + 1) * grid.stepX, (c.column + 1) * grid.stepY};
-}
-
 FramePlace placeOf(const CutPoint& p, const CellFrame& f) {
-    const Exact d = wide(p.den);
-    auto at = [&](const Exact& n, std::int64_t v) { return compare(n, wide(v) * d); };
-    if (at(p.yn, f.west) == 0 && at(p.xn, f.north) < 0) return {0, p.xn - wide(f.south) * d, p.den};
-    if (at(p.xn, f.north) == 0 && at(p.yn, f.east) < 0) return {1, p.yn - wide(f.west) * d, p.den};
-    if (at(p.yn, f.east) == 0 && at(p.xn, f.south) > 0) return {2, wide(f.north) * d - p.xn, p.den};
-    return {3, wide(f.east) * d - p.yn, p.den};
+    const std::int64_t d = p.den;
+    auto at = [&](const Narrow& n, std::int64_t v) { return compare(n, narrow(v) * narrow(d)); };
+    if (at(p.yn, f.west) == 0 && at(p.xn, f.north) < 0) return {0, p.xn - narrow(f.south) * narrow(d), d};
+    if (at(p.xn, f.north) == 0 && at(p.yn, f.east) < 0) return {1, p.yn - narrow(f.west) * narrow(d), d};
+    if (at(p.yn, f.east) == 0 && at(p.xn, f.south) > 0) return {2, narrow(f.north) * narrow(d) - p.xn, d};
+    return {3, narrow(f.east) * narrow(d) - p.yn, d};
 }
 
 int compareAlong(const FramePlace& a, const FramePlace& b) {
     if (a.side != b.side) return a.side < b.side ? -1 : 1;
-    return compare(a.along * wide(b.den), b.along * wide(a.den));
+    return compare(times(a.along, b.den), times(b.along, a.den));
 }
 
 CutPoint cornerOf(const Grid& grid, const Cell& c, int side) {
@@ -282,10 +367,11 @@ bool inside(const CutPoint& p, const std::vector<CutPoint>& ring) {
     for (std::size_t i = 0; i < ring.size(); ++i) {
         const CutPoint& a = ring[i];
         const CutPoint& b = ring[(i + 1) % ring.size()];
-        const bool aAbove = compare(a.xn, p.xn * wide(a.den)) > 0, bAbove = compare(b.xn, p.xn * wide(b.den)) > 0;
+        const bool aAbove = compare(wide(a.xn), times(p.xn, a.den)) > 0;
+        const bool bAbove = compare(wide(b.xn), times(p.xn, b.den)) > 0;
         if (aAbove == bAbove) continue;
-        const Exact dx = b.xn * wide(a.den) - a.xn * wide(b.den), dy = b.yn * wide(a.den) - a.yn * wide(b.den);
-        const Exact px = p.xn * wide(a.den) - a.xn, py = p.yn * wide(a.den) - a.yn;
+        const Exact dx = times(b.xn, a.den) - times(a.xn, b.den), dy = times(b.yn, a.den) - times(a.yn, b.den);
+        const Exact px = times(p.xn, a.den) - wide(a.xn), py = times(p.yn, a.den) - wide(a.yn);
         const int cross = (dx * py - dy * px).sign();
         if (bAbove ? cross < 0 : cross > 0) in = !in;
     }
@@ -298,15 +384,15 @@ struct PieceRings {
 };
 
 // The cell's rings as pieces: each exterior with the holes inside it.
-std::vector<PieceRings> piecesOf(std::vector<std::vector<CutPoint>> rings) {
+std::vector<PieceRings> piecesOf(std::vector<RingArea> rings) {
     std::vector<PieceRings> pieces;
     std::vector<std::pair<std::vector<CutPoint>, Exact>> holes;
-    for (std::vector<CutPoint>& r : rings) {
-        const Exact twice = twiceAreaOf(r);
-        if (twice.sign() > 0) {
-            pieces.push_back({{std::move(r)}, twice});
-        } else if (twice.sign() < 0) {
-            holes.emplace_back(std::move(r), twice);
+    for (RingArea& r : rings) {
+        const int sign = r.twice.sign();
+        if (sign > 0) {
+            pieces.push_back({{std::move(r.points)}, r.twice});
+        } else if (sign < 0) {
+            holes.emplace_back(std::move(r.points), r.twice);
         }
     }
     if (pieces.empty()) return pieces;
@@ -334,6 +420,7 @@ std::vector<PieceRings> piecesOf(std::vector<std::vector<CutPoint>> rings) {
 // A ring's vertices as read: the closing vertex and repeats dropped.
 std::vector<CutPoint> distinctVertices(const Grid& grid, const Ring& ring, std::size_t firstNumber) {
     std::vector<CutPoint> out;
+    out.reserve(ring.size() / 2);
     for (std::size_t i = 0; i + 1 < ring.size(); i += 2) {
         if (!out.empty() && out.back().x == ring[i] && out.back().y == ring[i + 1]) continue;
         out.push_back(grid.vertex(ring[i], ring[i + 1], firstNumber + i / 2));
@@ -343,16 +430,28 @@ std::vector<CutPoint> distinctVertices(const Grid& grid, const Ring& ring, std::
 }
 
 // Splits a ring into its cells' chains, or a ring in one cell alone.
-void addRing(const Grid& grid, const std::vector<CutPoint>& ring,
+void addRing(const Grid& grid, std::vector<CutPoint>&& ring, const Exact& twice, CollectedWalk& walk,
              std::map<std::pair<std::int64_t, std::int64_t>, CellPieces>& cells) {
-    CollectedWalk walk;
-    std::vector<Fragment> fragments;
-    for (std::size_t i = 0; i < ring.size(); ++i)
-        appendEdge(grid, ring[i], ring[(i + 1) % ring.size()], walk, fragments);
-    const std::size_t n = fragments.size();
     auto cellAt = [&](const Cell& c) -> CellPieces& { return cells[{-c.row, c.column}]; };
+    if (const std::optional<Cell> holding = cellHolding(grid, ring)) {
+        CellPieces& cell = cellAt(*holding);
+        for (std::size_t i = 0; i < ring.size(); ++i) cell.dy += ring[i + 1 == ring.size() ? 0 : i + 1].y - ring[i].y;
+        cell.closedRings.push_back({std::move(ring), twice});
+        return;
+    }
+    walk.added.clear();
+    walk.fragments.clear();
+    for (std::size_t i = 0; i < ring.size(); ++i) appendEdge(grid, ring, i, walk);
+    const std::vector<Fragment>& fragments = walk.fragments;
+    auto start = [&](std::size_t k) -> const CutPoint& {
+        const std::size_t at = fragments[k].point;
+        return at < ring.size() ? ring[at] : walk.added[at - ring.size()];
+    };
+    const std::size_t n = fragments.size();
+    CellPieces* current = nullptr;  // the cell of fragment i - 1, as the map's nodes stay put
     for (std::size_t i = 0; i < n; ++i) {
-        cellAt(fragments[i].cell).dy += fragments[(i + 1) % n].start.y - fragments[i].start.y;
+        if (i == 0 || !(fragments[i].cell == fragments[i - 1].cell)) current = &cellAt(fragments[i].cell);
+        current->dy += start(i + 1 == n ? 0 : i + 1).y - start(i).y;
     }
     std::size_t first = n;
     for (std::size_t i = 0; i < n; ++i) {
@@ -362,10 +461,16 @@ void addRing(const Grid& grid, const std::vector<CutPoint>& ring,
         }
     }
     if (first == n) {
+        // One fragment an edge: the ring itself, and its area.
+        if (n == ring.size()) {
+            cellAt(fragments[0].cell).closedRings.push_back({std::move(ring), twice});
+            return;
+        }
         std::vector<CutPoint> closed;
-        closed.reserve(fragments.size());
-        for (const Fragment& f : fragments) closed.push_back(f.start);
-        cellAt(fragments[0].cell).closedRings.push_back(std::move(closed));
+        closed.reserve(n);
+        for (std::size_t k = 0; k < n; ++k) closed.push_back(start(k));
+        const Exact area = twiceAreaOf(closed);
+        cellAt(fragments[0].cell).closedRings.push_back({std::move(closed), area});
         return;
     }
     for (std::size_t done = 0; done < n;) {
@@ -373,11 +478,11 @@ void addRing(const Grid& grid, const std::vector<CutPoint>& ring,
         Chain chain;
         std::size_t k = from;
         do {
-            chain.points.push_back(fragments[k].start);
+            chain.points.push_back(start(k));
             k = (k + 1) % n;
             ++done;
         } while (fragments[k].cell == fragments[from].cell && done < n);
-        chain.points.push_back(fragments[k].start);
+        chain.points.push_back(start(k));
         cellAt(fragments[from].cell).chains.push_back(std::move(chain));
     }
 }
@@ -389,7 +494,13 @@ PolygonCut cutPolygon(const std::vector<Ring>& rings, Scale scale, int decimals)
     std::optional<int> zone;
     for (std::size_t r = 0; r < rings.size(); ++r) {
         for (std::size_t v = 0; v + 1 < rings[r].size(); v += 2) {
-            const std::optional<int> z = zoneOf(rings[r][v], rings[r][v + 1]);
+            const double x = rings[r][v], y = rings[r][v + 1];
+            // Within the zone found so far, as zoneOf would find (the zones do not overlap).
+            if (zone && x >= static_cast<double>(kSouthEdge) && x < static_cast<double>(kNorthEdge) &&
+                y >= static_cast<double>(westEdgeOf(*zone)) && y < static_cast<double>(eastEdgeOf(*zone))) {
+                continue;
+            }
+            const std::optional<int> z = zoneOf(x, y);
             if (!z || (zone && *z != *zone)) {
                 cut.failure = z ? PolygonCut::Failure::differentZones : PolygonCut::Failure::outsideIndex;
                 cut.ring = r;
@@ -412,6 +523,7 @@ PolygonCut cutPolygon(const std::vector<Ring>& rings, Scale scale, int decimals)
 
     std::map<std::pair<std::int64_t, std::int64_t>, CellPieces> cells;  // by (-row, column): the index's order
     Exact twicePolygon;
+    CollectedWalk walk;
     bool flipped = false;
     std::size_t firstNumber = 0;
     for (std::size_t r = 0; r < rings.size(); ++r) {
@@ -429,7 +541,7 @@ PolygonCut cutPolygon(const std::vector<Ring>& rings, Scale scale, int decimals)
             if (r == 0) flipped = true;
         }
         twicePolygon += twice;
-        addRing(grid, ring, cells);
+        addRing(grid, std::move(ring), twice, walk, cells);
     }
     if (cells.empty()) return cut;
     cut.area = roundedArea(twicePolygon, decimals);
@@ -459,19 +571,31 @@ PolygonCut cutPolygon(const std::vector<Ring>& rings, Scale scale, int decimals)
     std::vector<Exact> twicePieces;
     for (auto& [key, cell] : cells) {
         const Cell c{-key.first, key.second};
-        std::vector<std::vector<CutPoint>> cellRings = linkedRings(grid, c, cell.chains);
-        for (auto& closed : cell.closedRings) cellRings.push_back(std::move(closed));
+        std::vector<RingArea> cellRings;
+        cellRings.reserve(cell.chains.size() + cell.closedRings.size() + 1);
+        for (std::vector<CutPoint>& linked : linkedRings(grid, c, cell.chains)) {
+            const Exact twice = twiceAreaOf(linked);
+            cellRings.push_back({std::move(linked), twice});
+        }
+        for (RingArea& closed : cell.closedRings) cellRings.push_back(std::move(closed));
         if (cell.chains.empty() && cell.frameInside) {
-            cellRings.push_back({});
-            for (int side = 0; side < 4; ++side) cellRings.back().push_back(cornerOf(grid, c, side));
+            std::vector<CutPoint> frame;
+            frame.reserve(4);
+            for (int side = 0; side < 4; ++side) frame.push_back(cornerOf(grid, c, side));
+            const Exact twice = twiceAreaOf(frame);
+            cellRings.push_back({std::move(frame), twice});
         }
         std::vector<PieceRings> pieces = piecesOf(std::move(cellRings));
         for (PieceRings& piece : pieces) {
             CutPiece out{{grid.zone, scale, c.row, c.column}, {}, {}, {}, piece.twice};
+            out.rings.reserve(piece.rings.size());
+            out.vertices.reserve(piece.rings.size());
             for (std::vector<CutPoint>& r : piece.rings) {
                 if (flipped) std::reverse(r.begin(), r.end());
                 Ring& written = out.rings.emplace_back();
                 std::vector<std::size_t>& numbers = out.vertices.emplace_back();
+                written.reserve(2 * r.size());
+                numbers.reserve(r.size());
                 for (const CutPoint& p : r) {
                     written.push_back(p.x);
                     written.push_back(p.y);

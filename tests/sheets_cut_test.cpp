@@ -437,6 +437,33 @@ TEST(SheetCut, Failures) {
     }
 }
 
+// The index holds its south edge and a zone's west edge, not its north edge
+// nor a zone's east edge: for a later vertex of a ring as for the first.
+TEST(SheetCut, VerticesOnTheEdgesOfTheIndex) {
+    const double south = sheets::kSouthEdge, north = sheets::kNorthEdge;
+    const double west = static_cast<double>(sheets::westEdgeOf(6)), east = static_cast<double>(sheets::eastEdgeOf(6));
+    struct Case {
+        sheets::Ring ring;
+        bool inside;
+    };
+    const Case cases[] = {
+        {{north - 10, west + 10, north - 10, west + 20, north, west + 20}, false},
+        {{north - 10, east - 20, north - 20, east - 10, north - 30, east}, false},
+        {{south + 10, west + 10, south + 10, west + 20, south, west + 20}, true},
+        {{south + 10, west + 20, south + 20, west + 20, south + 30, west}, true},
+    };
+    for (const Case& c : cases) {
+        const PolygonCut cut = sheets::cutPolygon({c.ring}, sheets::Scale::s500, 2);
+        if (c.inside) {
+            EXPECT_EQ(cut.failure, PolygonCut::Failure::none);
+            EXPECT_EQ(cut.pieces.size(), 1u);
+        } else {
+            EXPECT_EQ(cut.failure, PolygonCut::Failure::outsideIndex);
+            EXPECT_EQ(cut.vertex, 2u);
+        }
+    }
+}
+
 TEST(SheetCut, AnEdgeWalkedEitherWayGivesItsPoints) {
     // Segments whose walk from the other end gives another double at a crossing
     // (two of some ten million crossings of random 10 km segments at 1:500):
