@@ -12,11 +12,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 .ci/register_qemu_i386.sh
 export WINEDEBUG=-all WINEPREFIX="${NAROZE_WINEPREFIX32:-$HOME/.wine-naroze-ci32}"
-export WINEDLLOVERRIDES="mscoree,mshtml="  # no offer to install Mono or Gecko
+# No offer to install Mono or Gecko; no debugger: a crash ends the program with a failure status
+# (with the debugger, which has no display here, it ended with status 0).
+export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
 build="${NAROZE_BUILD32:-build/mingw-i686}"
 # 32-bit Wine under qemu fails now and then with a larger environment ("failed
 # to map the shared user data"): every start gets only the variables it needs.
-wine_env="env -i HOME=$HOME PATH=/usr/bin:/bin WINEPREFIX=$WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml="
+wine_env="env -i HOME=$HOME PATH=/usr/bin:/bin WINEPREFIX=$WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=;winedbg.exe=d"
 wine="$wine_env /usr/lib/wine/wine"
 server=/usr/lib/wine/wineserver
 seconds() { echo $(( $(date +%s) - $1 )); }

@@ -12,6 +12,9 @@
 #include <vector>
 
 #if NAROZE_RECORD_THREADS
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <thread>
 #endif
 
@@ -32,6 +35,57 @@ constexpr std::size_t kLinesWorthSharing = 2048;
 constexpr std::size_t kBytesWorthSharing = std::size_t{64} << 10;
 #endif
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+#if NAROZE_RECORD_THREADS
+// The second thread, one for the process: started at the first shared run and
+// kept to the process's end, never joined, so that the thread-local buffers of
+// the answers are made once and never torn down (the thread library of the
+// MinGW builds frees them twice as a thread ends, a crash now and then).
+class SecondThread {
+public:
+    static SecondThread& instance() {
+        static SecondThread* const thread = new SecondThread;  // never destroyed: it may be waiting at exit
+        return *thread;
+    }
+    // Runs `work` there; wait() before anything it uses goes.
+    void start(std::function<void()> work) {
+        std::unique_lock lock(mutex_);
+        done_.wait(lock, [this] { return !busy_; });
+        work_ = std::move(work);
+        busy_ = true;
+        ready_.notify_one();
+    }
+    void wait() {
+        std::unique_lock lock(mutex_);
+        done_.wait(lock, [this] { return !busy_; });
+    }
+
+private:
+    SecondThread() { std::thread([this] { loop(); }).detach(); }
+    [[noreturn]] void loop() {
+        for (;;) {
+            std::function<void()> work;
+            {
+                std::unique_lock lock(mutex_);
+                ready_.wait(lock, [this] { return static_cast<bool>(work_); });
+                work = std::move(work_);
+                work_ = nullptr;
+            }
+            work();
+            {
+                const std::lock_guard lock(mutex_);
+                busy_ = false;
+            }
+            done_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable ready_, done_;
+    std::function<void()> work_;
+    bool busy_ = false;
+};
+#endif
 
 // A failed write of the output: nothing more can be delivered.
 struct OutputFailed {};
@@ -384,9 +438,16 @@ private:
         const bool worth = count >= kLinesWorthSharing || (count >= 2 && bytes >= kBytesWorthSharing);
         const std::size_t half = shareWork() && worth ? count / 2 : count;
         std::exception_ptr sharedFailure;
-        std::thread helper;
+        // Waited for however this thread's half ends: the second half reads the lines and writes `shared`.
+        struct Waited {
+            SecondThread* thread = nullptr;
+            ~Waited() {
+                if (thread != nullptr) thread->wait();
+            }
+        } second;
         if (half < count) {
-            helper = std::thread([&] {
+            second.thread = &SecondThread::instance();
+            second.thread->start([&] {
                 try {
                     setFloatingPointMode();  // a thread's mode is its own
                     answerLines(rest + half, count - half, lineNumber_ + half + 1, context, shared);
@@ -396,7 +457,8 @@ private:
             });
         }
         answerLines(rest, half, lineNumber_ + 1, context, own);
-        if (helper.joinable()) helper.join();
+        if (second.thread != nullptr) second.thread->wait();
+        second.thread = nullptr;
         if (sharedFailure) std::rethrow_exception(sharedFailure);
 #else
         answerLines(rest, count, lineNumber_ + 1, context, own);

@@ -511,5 +511,44 @@ TEST(WkbRows, AGeometryOfManyVerticesIsAnswered) {
     }
 }
 
+// Thousands of parcels in runs long enough to be shared with the second
+// thread, read again and again: their rows are those of one record at a time
+// (a second thread ended after each run tore its buffers down twice in the
+// Windows builds, a crash now and then).
+TEST(WkbRows, RunsOfManyParcelsGiveTheRowsOfOneAtATime) {
+    RecordFormat format = {.delimiter = '\t'};
+    const sheets::Scale scale = *sheets::scaleFrom("1:500");
+    std::string input, expected;
+    for (int n = 0; n < 3000; ++n) {
+        std::vector<std::string> ring;
+        for (int k = 0; k <= 20; ++k) {
+            const double a = 2 * 3.141592653589793 * (k % 20) / 20, r = 27.0 + 3.0 * std::sin(7 * a + n);
+            char text[80];
+            std::snprintf(text, sizeof text, "%.17g %.17g", 6420000.0 + 57.7 * (n % 55) + r * std::cos(a),
+                          5810000.0 + 61.3 * (n / 55) + r * std::sin(a));
+            ring.emplace_back(text);
+        }
+        const std::string line = "p" + std::to_string(n) + "\t" + wkbOf(Shape{"POLYGON", {{ring}}});
+        input += line + "\n";
+        TextBuffer rows;
+        ASSERT_EQ(WktAnswerer(format, scale, 2, WktRows::pieces, "\n", GeometryForm::wkb).answerLine(line, rows),
+                  LineKind::rows);
+        expected += rows.view();
+    }
+    ASSERT_GT(input.size(), std::size_t{2} << 20);  // eight runs of 256 KiB at least
+    for (int run = 0; run < 4; ++run) {
+        testing_support::FakeBatchSystem system;
+        system.files["-"] = input;
+        records::RecordOptions options;
+        options.format = format;
+        EXPECT_EQ(records::runRecords(options, "p", WktAnswerer(format, scale, 2, WktRows::pieces, "\n",
+                                                                GeometryForm::wkb),
+                                      system),
+                  0)
+            << system.errors;
+        EXPECT_EQ(system.output, expected) << "run " << run;
+    }
+}
+
 }  // namespace
 }  // namespace naroze
