@@ -71,6 +71,18 @@ run_once() {
     end=$(date +%s.%N)
     echo "$end - $start" | bc -l
 }
+# The processor time (user and system) of a run: lines of many records share their work with a
+# second thread, a single long line cannot, so its cost a crossing is told by this, not by the wall clock.
+run_cpu() {
+    local input=$1
+    shift
+    /usr/bin/python3 -c '
+import resource, subprocess, sys
+with open(sys.argv[1], "rb") as records, open(sys.argv[2], "wb") as answers:
+    subprocess.run(sys.argv[3:], stdin=records, stdout=answers, check=True)
+usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+print(usage.ru_utime + usage.ru_stime)' "$input" "$work/out.txt" "$@"
+}
 best() { sort -g | head -n 1; }
 : >"$work/sheets.t"; : >"$work/batch.t"; : >"$work/peer.t"
 for _ in 1 2 3; do
@@ -102,18 +114,21 @@ awk -v lc="$line_crossings" -v pc="$piece_crossings" -v tl="$t_lines" -v tp="$t_
 mkdir "$work/long" "$work/hundred"
 /usr/bin/python3 "$(dirname "$0")/survey_lines.py" 300000 300001 "$work/long"
 /usr/bin/python3 "$(dirname "$0")/survey_lines.py" 300000 101 "$work/hundred"
-: >"$work/long.t"; : >"$work/hundred.t"
-for _ in 1 2 3; do
+: >"$work/long.t"; : >"$work/hundred.t"; : >"$work/long.c"; : >"$work/hundred.c"
+for _ in 1 2 3 4 5; do
     run_once "$work/long/lines.txt" "$build/naroze-sheets" cross --scale 1:1000 >>"$work/long.t"
     run_once "$work/hundred/lines.txt" "$build/naroze-sheets" cross --scale 1:1000 >>"$work/hundred.t"
+    run_cpu "$work/long/lines.txt" "$build/naroze-sheets" cross --scale 1:1000 >>"$work/long.c"
+    run_cpu "$work/hundred/lines.txt" "$build/naroze-sheets" cross --scale 1:1000 >>"$work/hundred.c"
 done
 count_crossings() { "$build/naroze-sheets" cross --scale 1:1000 <"$1" | awk '{ n += (NF - 1) / 3 } END { print n }'; }
 /usr/bin/time -f %M -o "$work/long.kb" "$build/naroze-sheets" cross --scale 1:1000 <"$work/long/lines.txt" >/dev/null
 /usr/bin/time -f %M -o "$work/hundred.kb" "$build/naroze-sheets" cross --scale 1:1000 <"$work/hundred/lines.txt" >/dev/null
 awk -v lc="$(count_crossings "$work/long/lines.txt")" -v hc="$(count_crossings "$work/hundred/lines.txt")" \
     -v tl="$(best <"$work/long.t")" -v th="$(best <"$work/hundred.t")" -v bytes="$(wc -c <"$work/long/lines.txt")" \
-    -v kl="$(cat "$work/long.kb")" -v kh="$(cat "$work/hundred.kb")" 'BEGIN {
-    printf "one line of 300000 segments (%.1f MiB): %d crossings, %.3f s: %.0f ns a crossing, peak %d KiB; 3000 lines of 100 segments: %d crossings, %.3f s: %.0f ns a crossing, peak %d KiB (goal: the long line no dearer, within 256 MB)\n", bytes / 1048576, lc, tl, tl / lc * 1e9, kl, hc, th, th / hc * 1e9, kh
+    -v kl="$(cat "$work/long.kb")" -v kh="$(cat "$work/hundred.kb")" \
+    -v cl="$(best <"$work/long.c")" -v ch="$(best <"$work/hundred.c")" 'BEGIN {
+    printf "one line of 300000 segments (%.1f MiB): %d crossings, %.3f s: %.0f ns a crossing (processor %.0f ns), peak %d KiB; 3000 lines of 100 segments: %d crossings, %.3f s: %.0f ns a crossing (processor %.0f ns, two threads), peak %d KiB (goal: the long line no dearer in processor time, within 256 MB)\n", bytes / 1048576, lc, tl, tl / lc * 1e9, cl / lc * 1e9, kl, hc, th, th / hc * 1e9, ch / hc * 1e9, kh
 }'
 # The same lines as rings in 17 digits, their crossings numbered (as the QGIS plugin asks for them).
 for d in long hundred; do
@@ -126,10 +141,13 @@ with open(sys.argv[1]) as lines, open(sys.argv[2], "w") as rings:
         rings.write(" ".join("%.17g %.17g" % p for p in pts + pts[:1]) + "\n")
 PY
 done
-: >"$work/long_rings.t"; : >"$work/hundred_rings.t"
-for _ in 1 2 3; do
+: >"$work/long_rings.t"; : >"$work/hundred_rings.t"; : >"$work/long_rings.c"; : >"$work/hundred_rings.c"
+for _ in 1 2 3 4 5; do
     run_once "$work/long/rings.txt" "$build/naroze-sheets" cross --scale 1:1000 --vertex-numbers >>"$work/long_rings.t"
     run_once "$work/hundred/rings.txt" "$build/naroze-sheets" cross --scale 1:1000 --vertex-numbers >>"$work/hundred_rings.t"
+    run_cpu "$work/long/rings.txt" "$build/naroze-sheets" cross --scale 1:1000 --vertex-numbers >>"$work/long_rings.c"
+    run_cpu "$work/hundred/rings.txt" "$build/naroze-sheets" cross --scale 1:1000 --vertex-numbers \
+        >>"$work/hundred_rings.c"
 done
 count_numbered() {
     "$build/naroze-sheets" cross --scale 1:1000 --vertex-numbers <"$1" | awk '{ n += (NF - 1) / 4 } END { print n }'
@@ -142,8 +160,8 @@ read -r klr flr <"$work/long_rings.kb"
 read -r khr fhr <"$work/hundred_rings.kb"
 awk -v lc="$(count_numbered "$work/long/rings.txt")" -v hc="$(count_numbered "$work/hundred/rings.txt")" \
     -v tl="$(best <"$work/long_rings.t")" -v th="$(best <"$work/hundred_rings.t")" -v kl="$klr" -v kh="$khr" \
-    -v fl="$flr" -v fh="$fhr" 'BEGIN {
-    printf "one ring of 300000 vertices in 17 digits, --vertex-numbers: %d crossings, %.0f ns a crossing, peak %d KiB, %d minor faults; 3000 rings of 100: %d crossings, %.0f ns a crossing, peak %d KiB, %d minor faults\n", lc, tl / lc * 1e9, kl, fl, hc, th / hc * 1e9, kh, fh
+    -v fl="$flr" -v fh="$fhr" -v cl="$(best <"$work/long_rings.c")" -v ch="$(best <"$work/hundred_rings.c")" 'BEGIN {
+    printf "one ring of 300000 vertices in 17 digits, --vertex-numbers: %d crossings, %.0f ns a crossing (processor %.0f ns), peak %d KiB, %d minor faults; 3000 rings of 100: %d crossings, %.0f ns a crossing (processor %.0f ns, two threads), peak %d KiB, %d minor faults\n", lc, tl / lc * 1e9, cl / lc * 1e9, kl, fl, hc, th / hc * 1e9, ch / hc * 1e9, kh, fh
 }'
 t_sheets=$(best <"$work/sheets.t")
 t_batch=$(best <"$work/batch.t")
