@@ -51,6 +51,8 @@ public:
     void start(std::function<void()> work) {
         std::unique_lock lock(mutex_);
         done_.wait(lock, [this] { return !busy_; });
+        // The caller waits for the work before what it refers to goes.
+        // cppcheck-suppress danglingLifetime
         work_ = std::move(work);
         busy_ = true;
         ready_.notify_one();

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "sheets/exact_coordinate.h"
+#include "sheets/ring_crossings.h"
 #include "sheets/sheet_walk.h"
 
 namespace naroze::sheets {
@@ -533,6 +534,11 @@ PolygonCut cutPolygon(const std::vector<Ring>& rings, Scale scale, int decimals)
         if (twice.zero()) {
             if (r == 0) return cut;
             continue;
+        }
+        // Rings that cross, or a hole out of place, have no one area: refused even within one sheet.
+        if (r == 0 && (properCrossing(rings) || misplacedHole(rings))) {
+            cut.failure = PolygonCut::Failure::notSimple;
+            return cut;
         }
         // The exterior counterclockwise in (X, Y), the holes clockwise: the polygon on each edge's left.
         if ((twice.sign() < 0) == (r == 0)) {

@@ -43,9 +43,10 @@ struct PolygonCut {
 // no piece of zero area, the holes kept. Every vertex lies in the index, all in
 // one zone; a ring of fewer than three distinct vertices, or of no area, is left
 // out (an exterior of no area gives no pieces). The rings are to form a valid
-// polygon (simple rings, the holes inside the exterior and apart); where the
-// pieces' areas do not add up to the polygon's (a ring that crosses itself or
-// another, a hole outside the exterior), the cut fails as notSimple, no pieces.
+// polygon (simple rings, the holes inside the exterior and apart, touching at
+// most): rings that cross (properCrossing), a hole out of place (misplacedHole),
+// or pieces' areas that do not add up to the polygon's fail as notSimple, no
+// pieces.
 //
 // A piece's vertices are the polygon's own, the frame's corners inside the
 // polygon, and the points where an edge crosses a frame line: the doubles that

@@ -426,14 +426,32 @@ TEST(SheetCut, Failures) {
         sheets::cutPolygon({{kX, kY, kX + 10, kY + 10, kX + 20, kY + 20}}, sheets::Scale::s500, 2).pieces.empty());
     // Rings whose pieces cannot add up to the polygon (a bow tie about a frame
     // corner, a hole on a sheet its exterior does not reach) fail without pieces.
+    // Within one sheet too, where the pieces' areas add up whatever the rings
+    // do: a bow tie, a hole across the exterior, a hole within another.
+    const sheets::Ring square = {kX + 10, kY + 10, kX + 90, kY + 10, kX + 90, kY + 90, kX + 10, kY + 90};
     const std::vector<std::vector<sheets::Ring>> invalid = {
         {{kX - 50, kY - 100, kX + 50, kY + 100, kX - 50, kY + 100, kX + 40, kY - 100}},
         {{kX - 10, kY - 10, kX + 10, kY - 10, kX + 10, kY + 10, kX - 10, kY + 10},
-         {kX + 300, kY + 500, kX + 310, kY + 500, kX + 310, kY + 510, kX + 300, kY + 510}}};
+         {kX + 300, kY + 500, kX + 310, kY + 500, kX + 310, kY + 510, kX + 300, kY + 510}},
+        {{kX + 10, kY + 10, kX + 60, kY + 70, kX + 10, kY + 60, kX + 50, kY + 10}},
+        {square, {kX + 50, kY + 50, kX + 50, kY + 60, kX + 120, kY + 60, kX + 120, kY + 50}},
+        {square, {kX + 20, kY + 20, kX + 20, kY + 80, kX + 80, kY + 80, kX + 80, kY + 20},
+         {kX + 40, kY + 40, kX + 40, kY + 50, kX + 50, kY + 50, kX + 50, kY + 40}}};
     for (const std::vector<sheets::Ring>& rings : invalid) {
         const PolygonCut cut = sheets::cutPolygon(rings, sheets::Scale::s500, 2);
         EXPECT_EQ(cut.failure, PolygonCut::Failure::notSimple);
         EXPECT_TRUE(cut.pieces.empty());
+    }
+    // Rings that only touch are cut: a hole at a vertex of the exterior, a
+    // hole along an edge of another.
+    const std::vector<std::vector<sheets::Ring>> touching = {
+        {square, {kX + 10, kY + 10, kX + 30, kY + 40, kX + 40, kY + 30}},
+        {square, {kX + 20, kY + 20, kX + 20, kY + 40, kX + 40, kY + 40, kX + 40, kY + 20},
+         {kX + 40, kY + 20, kX + 40, kY + 40, kX + 60, kY + 40, kX + 60, kY + 20}}};
+    for (const std::vector<sheets::Ring>& rings : touching) {
+        const PolygonCut cut = sheets::cutPolygon(rings, sheets::Scale::s500, 2);
+        EXPECT_EQ(cut.failure, PolygonCut::Failure::none);
+        EXPECT_EQ(cut.pieces.size(), 1u);
     }
 }
 
