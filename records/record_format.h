@@ -64,11 +64,13 @@ public:
     // line end among them, the header's answer given these alone) are known,
     // to be read a piece at a time with its answer appended to `out` (which no
     // one else touches until the record's end); null to have it read whole.
+#if !defined(__EMSCRIPTEN__)  // the page is built for size, and its records are in memory
     virtual std::unique_ptr<RecordPieces> recordPieces(std::string_view head, TextBuffer& out) const {
         static_cast<void>(head);
         static_cast<void>(out);
         return nullptr;
     }
+#endif
 };
 
 }  // namespace naroze::records

@@ -35,6 +35,11 @@ constexpr std::size_t kLinesWorthSharing = 2048;
 constexpr std::size_t kBytesWorthSharing = std::size_t{64} << 10;
 #endif
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+#if defined(__EMSCRIPTEN__)
+constexpr bool kReadsPieces = false;  // the page is built for size, and its records are in memory
+#else
+constexpr bool kReadsPieces = true;  // a long record a piece at a time, where the program reads it so
+#endif
 
 #if NAROZE_RECORD_THREADS
 // The second thread, one for the process: started at the first shared run and
@@ -276,7 +281,7 @@ private:
             forEachLineEnd(buffer.data() + from, end - from, [&](std::size_t offset) {
                 const std::size_t lineEnd = from + offset;
                 const std::string_view line(buffer.data() + begin, lineEnd - begin);
-                if (pieces_) {
+                if (kReadsPieces && pieces_) {
                     endPieces(line);
                 } else if (!discarding && withinLimit(line, maxLineLength_)) {
                     lines.push_back(withoutCarriageReturn(line));
@@ -292,7 +297,7 @@ private:
             searched = end - begin;
             answer(lines);
             // A long record's first bytes are the common limit's, a byte order mark besides.
-            if (!discarding && !wholeRecord_ && end - begin >= kMaxLineLength + kByteOrderMark.size()) {
+            if (kReadsPieces && !discarding && !wholeRecord_ && end - begin >= kMaxLineLength + kByteOrderMark.size()) {
                 begin += readPieces(std::string_view(buffer.data() + begin, end - begin), discarding);
                 searched = end - begin;
             }
@@ -323,7 +328,7 @@ private:
             }
             if (r.bytes == 0) {
                 const std::string_view last(buffer.data(), end);  // a last line without a line end
-                if (pieces_) {
+                if (kReadsPieces && pieces_) {
                     endPieces(last);
                 } else if (end > 0 && !discarding && withinLimit(last, maxLineLength_)) {
                     lines.assign(1, withoutCarriageReturn(last));
@@ -363,7 +368,9 @@ private:
         const bool marked = lineNumber_ == 0 && head.starts_with(kByteOrderMark);
         if (marked) head.remove_prefix(kByteOrderMark.size());
         flushOutput();  // the answers before it are written; its own is held
+#if !defined(__EMSCRIPTEN__)
         pieces_ = answerer_.recordPieces(head, out_);
+#endif
         if (!pieces_) return !(wholeRecord_ = true);
         // A line too long to be a record leaves no byte order mark, as its answer is none.
         droppedFrom_ = out_.size();
@@ -398,7 +405,7 @@ private:
 
     // A record given up: its answer so far taken back.
     void dropPieces() {
-        if (!pieces_) return;
+        if (!kReadsPieces || !pieces_) return;
         pieces_.reset();
         out_.truncate(droppedFrom_);
     }

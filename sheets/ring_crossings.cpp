@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -26,7 +27,8 @@ struct Binary {
 };
 
 Binary binaryOf(double v) {
-    const auto bits = std::bit_cast<std::uint64_t>(v);
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);  // std::bit_cast is missing from the page's C++ library
     std::uint64_t mantissa = bits & ((std::uint64_t{1} << 52) - 1);
     const int field = static_cast<int>((bits >> 52) & 0x7FF);
     int exponent = -1074;

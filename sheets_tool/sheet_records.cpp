@@ -215,15 +215,11 @@ LineKind CrossAnswerer::answerLine(std::string_view line, TextBuffer& out) const
     return LineKind::answer;
 }
 
+#if !defined(__EMSCRIPTEN__)  // the page is built for size: the whole line's reading answers the same
 std::unique_ptr<records::RecordPieces> CrossAnswerer::recordPieces(std::string_view head, TextBuffer& out) const {
-#if defined(__EMSCRIPTEN__)  // the page is built for size: the whole line's reading answers the same
-    static_cast<void>(head);
-    static_cast<void>(out);
-    return nullptr;
-#else
     return linePieces(head, format_, scale_, vertexNumbers_, out);
-#endif
 }
+#endif
 
 void CrossAnswerer::answerHeader(std::string_view line, TextBuffer& out) const {
     // A record echoes all its numbers, a line's as a segment's: so does the header.

@@ -36,7 +36,9 @@ public:
     records::LineKind answerLine(std::string_view line, records::TextBuffer& out) const override;
     void answerHeader(std::string_view line, records::TextBuffer& out) const override;
     std::size_t maxLineLength() const override { return kMaxLineRecordLength; }
+#if !defined(__EMSCRIPTEN__)
     std::unique_ptr<records::RecordPieces> recordPieces(std::string_view head, records::TextBuffer& out) const override;
+#endif
 
 private:
     const records::RecordFormat& format_;

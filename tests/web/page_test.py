@@ -40,7 +40,8 @@ ARGS = None
 # as the programs write them) and the hints for separators and zones, in Polish
 # too, to 169 KB, and leaving out what the page never runs (the long-line route
 # of cross --scale, the progress line of a terminal) to 165.1 KB; a line of many
-# vertices and WKT pasted from QGIS in the sheets panel to 169.2 KB.
+# vertices and WKT pasted from QGIS in the sheets panel to 169.2 KB; the long
+# record read a piece at a time left out of it (its records are in memory): 169.9 KB.
 PAGE_LIMIT_BYTES = 170 * 1000
 TYPEABLE = re.compile(r"[\x20-\x7e]*")
 # A program's message left in English, or naming a command-line option.
