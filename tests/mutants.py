@@ -46,6 +46,8 @@ MUTANTS = [
      "records::appendWkbVertex(out, y, x);", UNIT),
     ("WKB count of a ring's last piece", "sheets_tool/wkt_records.cpp",
      "pointCount_ += firstPieceCount_ - 1;", "++pointCount_;", UNIT),
+    ("rings that cross cut as one polygon", "sheets/sheet_cut.cpp",
+     "if (r == 0 && (properCrossing(rings) || misplacedHole(rings))) {", "if (false) {", SHEETS),
     ("a polygon's record held to the common limit", "sheets_tool/wkt_records.h",
      "return rows_ == WktRows::sheet ? records::kMaxLineLength : kMaxLineRecordLength;",
      "return records::kMaxLineLength;", UNIT),
