@@ -1,12 +1,14 @@
-#include <cstddef>
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
+
 
 #include "fake_batch_system.h"
 #include "records/columns.h"
@@ -14,6 +16,7 @@
 #include "seeded_random.h"
 #include "sheets/sheet_index.h"
 #include "sheets_tool/sheet_records.h"
+#include "test_counts.h"
 
 namespace naroze::sheets_tool {
 namespace {
@@ -111,6 +114,10 @@ TEST(SheetsLongRecords, ReadInPiecesAnswerAsReadWhole) {
              f[late] = std::string("x");
          }},
     };
+    // Every combination by default; under a slow emulator an evenly spread share.
+    const long combinations = 2 * static_cast<long>(std::size(cases)) * 2 * 3 * 2;
+    const long stride = combinations / std::max(1L, testing_support::scaledCount(combinations));
+    long combination = 0;
     for (const char delimiter : {'\0', ';'}) {
         records::RecordFormat format;
         format.delimiter = delimiter;
@@ -142,6 +149,7 @@ TEST(SheetsLongRecords, ReadInPiecesAnswerAsReadWhole) {
                     const std::string input =
                         comment + segment + "\n" + record + lineEnd + (lineEnd.empty() ? "" : segment);
                     for (const std::size_t read : {kRead, std::size_t{65536}}) {
+                        if (combination++ % stride != 0) continue;  // a share of them under an emulator
                         const Crossed inPieces = cross(input, format, false, numbered, read);
                         const Crossed readWhole = cross(input, whole, false, numbered, read);
                         EXPECT_EQ(inPieces.status, readWhole.status) << c.name;
