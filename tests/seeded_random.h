@@ -17,6 +17,8 @@ struct SeededRandom {
     }
     std::uint64_t below(std::uint64_t n) { return next() % n; }
     bool chance(int percent) { return below(100) < static_cast<std::uint64_t>(percent); }
+    // Uniform in [0, 1), of 53 bits.
+    double unit() { return static_cast<double>(next() >> 11) / 9007199254740992.0; }
 };
 
 }  // namespace naroze::testing_support

@@ -136,7 +136,7 @@ TEST(CoverAgainstTheExactModel, RingsThatDecide) {
     }
 }
 
-double uniform(SeededRandom& r) { return static_cast<double>(r.next() >> 11) / 9007199254740992.0; }
+double uniform(SeededRandom& r) { return r.unit(); }
 
 // A coordinate moved onto a nearby frame line, or a few units in the last place or a micrometre past it.
 double nearLine(SeededRandom& r, double v, double origin, double step) {

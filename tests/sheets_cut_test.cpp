@@ -16,6 +16,7 @@
 #include "reference/exact_model.h"
 #include "reference/polygon_model.h"
 #include "reference/sheets_model.h"
+#include "seeded_parcels.h"
 #include "seeded_random.h"
 #include "sheets/area_rounding.h"
 #include "sheets/sheet_cut.h"
@@ -550,14 +551,13 @@ TEST(SheetCut, SeededPolygonsAgainstTheExactModel) {
     const int denominators[] = {10000, 5000, 2000, 1000, 500};
     const long count = testing_support::scaledCount(3000);
     long checked = 0;
-    auto uniform = [&] { return static_cast<double>(random.next() >> 11) / 9007199254740992.0; };
+    auto uniform = [&] { return random.unit(); };
     for (long i = 0; i < count; ++i) {
         const int denominator = denominators[i % 5];
         const sheets::SheetSize size = sheets::sizeOf(scaleOf(denominator));
         const double sx = static_cast<double>(size.x), sy = static_cast<double>(size.y);
-        const double cx =
-            sheets::kRowOrigin + sx * static_cast<double>(700'000 / size.x + random.below(20)) + sx * (uniform() - 0.5);
-        const double cy = 6'332'000 + sy * static_cast<double>(2 + random.below(30)) + sy * (uniform() - 0.5);
+        const testing_support::ParcelCentre centre = testing_support::parcelCentre(random, size, 2);
+        const double cx = centre.x, cy = centre.y;
         // A fifth of them large and round enough to hold whole sheets.
         const bool large = random.chance(20);
         const double radius = large ? sx * (1.5 + 2 * uniform()) : sx * (0.05 + 1.5 * uniform());

@@ -47,16 +47,11 @@ struct Size {
 };
 
 Size sizeAt(int denominator) {
-    switch (denominator) {
-    case 10000: return {5000, 8000};
-    case 5000: return {2500, 4000};
-    case 2000: return {1000, 1600};
-    case 1000: return {500, 800};
-    default: return {250, 400};
-    }
+    const reference::Step step = reference::stepOf(denominator);
+    return {static_cast<double>(step.x), static_cast<double>(step.y)};
 }
 
-double uniform(SeededRandom& r) { return static_cast<double>(r.next() >> 11) / 9007199254740992.0; }
+double uniform(SeededRandom& r) { return r.unit(); }
 
 double nudged(double v, long ulps) {
     for (; ulps > 0; --ulps) v = std::nextafter(v, 1e300);

@@ -15,6 +15,7 @@
 
 #include "records/record_format.h"
 #include "reference/polygon_model.h"
+#include "seeded_parcels.h"
 #include "seeded_random.h"
 #include "sheets/sheet_index.h"
 #include "sheets_tool/wkt_records.h"
@@ -80,7 +81,7 @@ std::vector<std::string> fieldsOf(const std::string& row) {
 TEST(WktPieces, AreasOfSeededParcelsAreTheModelsApportioned) {
     testing_support::SeededRandom random{3301};
     const int denominators[] = {10000, 5000, 2000, 1000, 500};
-    auto uniform = [&] { return static_cast<double>(random.next() >> 11) / 9007199254740992.0; };
+    auto uniform = [&] { return random.unit(); };
     const long count = testing_support::scaledCount(1500);
     long checked = 0, split = 0;
     for (long i = 0; i < count; ++i) {
@@ -88,9 +89,8 @@ TEST(WktPieces, AreasOfSeededParcelsAreTheModelsApportioned) {
         const sheets::Scale scale = *sheets::scaleFrom("1:" + std::to_string(denominator));
         const sheets::SheetSize size = sheets::sizeOf(scale);
         const double sx = static_cast<double>(size.x), sy = static_cast<double>(size.y);
-        const double cx =
-            sheets::kRowOrigin + sx * static_cast<double>(700'000 / size.x + random.below(20)) + sx * (uniform() - 0.5);
-        const double cy = 6'332'000 + sy * static_cast<double>(2 + random.below(30)) + sy * (uniform() - 0.5);
+        const testing_support::ParcelCentre centre = testing_support::parcelCentre(random, size, 2);
+        const double cx = centre.x, cy = centre.y;
         const bool large = random.chance(20);
         const double radius = large ? sx * (1.5 + 2 * uniform()) : sx * (0.05 + 1.5 * uniform());
         const int n = 3 + static_cast<int>(random.below(18));
@@ -180,7 +180,7 @@ TEST(WktPieces, AreasOfSeededParcelsAreTheModelsApportioned) {
 TEST(WktCover, SheetsOfSeededParcelsWithHolesAreTheModels) {
     testing_support::SeededRandom random{3302};
     const int denominators[] = {10000, 5000, 2000, 1000, 500};
-    auto uniform = [&] { return static_cast<double>(random.next() >> 11) / 9007199254740992.0; };
+    auto uniform = [&] { return random.unit(); };
     const long count = testing_support::scaledCount(600);
     long checked = 0, held = 0;
     for (long i = 0; i < count; ++i) {
@@ -188,10 +188,9 @@ TEST(WktCover, SheetsOfSeededParcelsWithHolesAreTheModels) {
         const sheets::Scale scale = *sheets::scaleFrom("1:" + std::to_string(denominator));
         const sheets::SheetSize size = sheets::sizeOf(scale);
         const double sx = static_cast<double>(size.x), sy = static_cast<double>(size.y);
-        const double cx =
-            sheets::kRowOrigin + sx * static_cast<double>(700'000 / size.x + random.below(20)) + sx * (uniform() - 0.5);
-        // Three rows of sheets from the index's west edge: a parcel's 3.5 sheets' height of radius stays inside.
-        const double cy = 6'332'000 + sy * static_cast<double>(3 + random.below(30)) + sy * (uniform() - 0.5);
+        // Three columns of sheets from the zone's west edge: a parcel's radius of 3.5 sheets stays inside.
+        const testing_support::ParcelCentre centre = testing_support::parcelCentre(random, size, 3);
+        const double cx = centre.x, cy = centre.y;
         const double radius = sx * (0.5 + 3 * uniform());
         auto star = [&](int n, double r0, double spread) {
             std::vector<double> angles;

@@ -16,10 +16,24 @@ def _source(algorithm, parameters, context):
     return source, common.zone_of(source.sourceCrs())
 
 
-def _run(source, kind, scale, answered, feedback):
-    """Streams the layer's features through naroze-sheets: answered(feature, rows,
-    why) for each, in the layer's order. False when the user canceled."""
+def _run(source, kind, scale, zone, answered, failed_row, feedback):
+    """Streams the layer's features through naroze-sheets, in the layer's order:
+    answered(feature, values) with the fields of each feature's rows, or for a
+    feature that cannot be answered its cause in the log and failed_row(feature,
+    why). The ids of the features that failed, or None when the user canceled;
+    the count of them in the log."""
     total = max(1, source.featureCount())
+    failed = []
+
+    def take(item, rows):
+        feature, why = item
+        values, why = (None, why) if why else pieces.read_rows(rows, zone)
+        if why is None:
+            answered(feature, values)
+            return
+        common.report(feedback, feature.id(), why)
+        failed.append(feature.id())
+        failed_row(feature, why)
 
     def items():
         for n, feature in enumerate(common.features(source)):
@@ -28,8 +42,11 @@ def _run(source, kind, scale, answered, feedback):
             if n % 100 == 0:
                 feedback.setProgress(100.0 * n / total)
 
-    return common.stream(programs.SHEETS, pieces.arguments(kind, scale), items(),
-                         lambda item, rows: answered(item[0], rows, item[1]), feedback, keyed=True)
+    if not common.stream(programs.SHEETS, pieces.arguments(kind, scale), items(), take, feedback, keyed=True):
+        return None
+    if failed:
+        feedback.pushWarning(tr("failed_count").format(count=len(failed), total=source.featureCount()))
+    return failed
 
 
 class SheetsOfAlgorithm(common.NarozeAlgorithm):
@@ -54,7 +71,6 @@ class SheetsOfAlgorithm(common.NarozeAlgorithm):
             [("error", QVariant.String)]
         row_fields, names = common.with_input_fields(source.fields(), common.fields(*own))
         frames = pieces.Frames(feedback, scale)
-        failed = []
         with output.Outputs() as outputs:
             rows_out = outputs.open(self, parameters, "SHEETS_OF", context, row_fields, QgsWkbTypes.Polygon,
                                     source.sourceCrs())
@@ -62,28 +78,23 @@ class SheetsOfAlgorithm(common.NarozeAlgorithm):
                                       common.fields(("sheet", QVariant.String), ("scale", QVariant.String)),
                                       QgsWkbTypes.Polygon, source.sourceCrs())
 
-            def answered(feature, rows, why):
+            def failed_row(feature, why):
+                rows_out.add(feature.attributes() + [feature.id(), None] + ([None] if measure else []) + [why])
+
+            def answered(feature, values):
                 attributes = feature.attributes()
-                values, why = (None, why) if why else pieces.read_rows(rows, zone)
-                if why is not None:
-                    common.report(feedback, feature.id(), why)
-                    failed.append(feature.id())
-                    rows_out.add(attributes + [feature.id(), None] + ([None] if measure else []) + [why])
-                    return
                 on_sheets = _measures(kind, values)
                 frames.add(on_sheets, feature.geometry().boundingBox())
                 for sheet, amount in on_sheets.items():
                     rows_out.add(attributes + [feature.id(), sheet] + ([amount] if measure else []) + [None],
                                  frames.geometry(sheet))
 
-            if not _run(source, kind, scale, answered, feedback):
+            if _run(source, kind, scale, zone, answered, failed_row, feedback) is None:
                 outputs.discard(feedback)
                 return {}
             for sheet in frames.in_index_order():
                 sheets_out.add([sheet, frames.known[sheet][0]], frames.geometry(sheet))
             outputs.close(feedback)
-        if failed:
-            feedback.pushWarning(tr("failed_count").format(count=len(failed), total=source.featureCount()))
         styles.on_load(context, rows_out.id, "sheets", names[1:2])
         styles.on_load(context, sheets_out.id, "sheets", ["sheet"])
         return {"SHEETS_OF": rows_out.id, "SHEETS": sheets_out.id}
@@ -125,27 +136,21 @@ class CutPolygonsAlgorithm(common.NarozeAlgorithm):
         own = common.fields(("fid_in", QVariant.LongLong), ("part", QVariant.Int), ("sheet", QVariant.String),
                             ("area", QVariant.String), ("error", QVariant.String))
         piece_fields, names = common.with_input_fields(source.fields(), own)
-        failed = []
         with output.Outputs() as outputs:
             out = outputs.open(self, parameters, "PIECES", context, piece_fields, QgsWkbTypes.Polygon,
                                source.sourceCrs())
 
-            def answered(feature, rows, why):
+            def failed_row(feature, why):
+                out.add(feature.attributes() + [feature.id(), None, None, None, why])
+
+            def answered(feature, values):
                 attributes = feature.attributes()
-                values, why = (None, why) if why else pieces.read_rows(rows, zone)
-                if why is not None:
-                    common.report(feedback, feature.id(), why)
-                    failed.append(feature.id())
-                    out.add(attributes + [feature.id(), None, None, None, why])
-                    return
                 for part, sheet, area, geometry in values:
                     out.add(attributes + [feature.id(), int(part), sheet, area, None], pieces.polygon(geometry))
 
-            if not _run(source, QgsWkbTypes.PolygonGeometry, scale, answered, feedback):
+            if _run(source, QgsWkbTypes.PolygonGeometry, scale, zone, answered, failed_row, feedback) is None:
                 outputs.discard(feedback)
                 return {}
             outputs.close(feedback)
-        if failed:
-            feedback.pushWarning(tr("failed_count").format(count=len(failed), total=source.featureCount()))
         styles.on_load(context, out.id, "polygon_pieces", names[2:3])
         return {"PIECES": out.id}
