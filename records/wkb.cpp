@@ -269,6 +269,10 @@ bool readWkb(std::string_view hex, WktGeometry& geometry, std::string& error) {
         while (digitValue(hex[i]) < 16) ++i;
         error = "invalid WKB: '" + std::string(1, hex[i]) + "' at character " + std::to_string(i + 1) +
                 " is not a hexadecimal digit";
+        // A geometry's type word where its byte order should be: the text is WKT.
+        if (i == 0 && ((hex[0] >= 'A' && hex[0] <= 'Z') || (hex[0] >= 'a' && hex[0] <= 'z'))) {
+            error += " (WKT? --wkt N reads it)";
+        }
         return false;
     }
     if (hex.size() % 2 != 0) {

@@ -34,7 +34,11 @@ public:
 
     bool read() {
         std::string word = takeWord();
-        if (word.empty()) return fail("not WKT: a geometry type expected");
+        if (word.empty()) {
+            const bool hexadecimal = !text_.empty() && text_.find_first_not_of("0123456789abcdefABCDEF") == text_.npos;
+            return fail(hexadecimal ? "not WKT: a geometry type expected (hexadecimal WKB? --wkb N reads it)"
+                                    : "not WKT: a geometry type expected");
+        }
         // A dimension joined to a known type's word: LINESTRINGZ, PointZM.
         std::string dimensions;
         for (const std::string_view suffix : {"ZM", "Z", "M"}) {

@@ -158,6 +158,7 @@ std::vector<WkbCase> readingCases() {
     fails("odd digits", linestring(2, 2) + "0", "invalid WKB: an odd number of hexadecimal digits (83)");
     fails("not a digit", "01020000g0", "invalid WKB: 'g' at character 9 is not a hexadecimal digit");
     fails("a blank", "01 02", "invalid WKB: ' ' at character 3 is not a hexadecimal digit");
+    fails("WKT", "POINT (1 2)", "invalid WKB: 'P' at character 1 is not a hexadecimal digit (WKT? --wkt N reads it)");
     fails("empty", "", "invalid WKB: it ends within its geometry, at byte 0");
     fails("cut short", linestring(2, 2).substr(0, 60), "invalid WKB: it ends within its geometry, at byte 30");
     fails("a count past its end", Wkb().start(2).word(0x7FFFFFFF).hex, "invalid WKB: it ends within its geometry, at byte 9");

@@ -138,7 +138,9 @@ INSTANTIATE_TEST_SUITE_P(
         WktCase{"LINESTRING ()", "invalid WKT: a number expected at character 13", "", "", false, true},
         WktCase{"LINESTRING 1 2", "invalid WKT: '(' expected at character 12", "", "", false, true},
         WktCase{"5816500 6435000", "not WKT: a geometry type expected", "", "", false, true},
-        WktCase{"", "not WKT: a geometry type expected", "", "", false, true}));
+        WktCase{"", "not WKT: a geometry type expected", "", "", false, true},
+        WktCase{"0101000000000000000000F03F0000000000000040",
+                "not WKT: a geometry type expected (hexadecimal WKB? --wkb N reads it)", "", "", false, true}));
 
 // ---- The rows.
 
